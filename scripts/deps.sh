@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game needs to build, run and test, when any is missing.
+# Quick and silent when everything is there. Uses sudo only when not root.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config       # toolchain
+  libgtest-dev libgmock-dev googletest                # tests
+  libbenchmark-dev                                    # bench/
+  nlohmann-json3-dev                                  # JSON for scenes, prefabs, skeletons
+  libspdlog-dev libfmt-dev                            # the engine log
+  libtweeny-dev                                       # eases (the tween engine is measured against it)
+  libsdl2-dev libsdl2-ttf-dev                         # window, input, audio device, text
+  libstb-dev                                          # PNG reading and writing
+  python3                                             # tools/ content generators
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,109 @@
+#include "platform/scene/Engine.h"
+
+#include <cassert>
+#include <stdexcept>
+
+#include "platform/log/Log.h"
+
+namespace engine {
+namespace {
+Engine* g_current = nullptr;
+}
+
+void MainThreadQueue::Post(std::function<void()> action) {
+  if (!action) return;
+  std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(action));
+}
+
+void MainThreadQueue::Drain() {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(queue_);
+  }
+  for (auto& action : batch) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      Log::Error(std::string("[MainThread] queued action failed: ") + e.what());
+    }
+  }
+}
+
+size_t MainThreadQueue::pending() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+  routines_ = std::make_unique<RoutineScheduler>(clock_);
+  scene_ = std::make_unique<Scene>(*this);
+  previous_ = g_current;
+  g_current = this;
+}
+
+Engine::~Engine() {
+  // Objects first (their OnDestroy may still use subsystems), then subsystems newest first.
+  scene_.reset();
+  routines_->StopEverything();
+  while (!services_.empty()) services_.pop_back();
+  routines_.reset();
+  if (g_current == this) g_current = previous_;
+}
+
+Engine& Engine::Get() {
+  if (!g_current) throw std::logic_error("no engine is running");
+  return *g_current;
+}
+
+Engine* Engine::TryGet() { return g_current; }
+
+template <class Fn>
+void Engine::ForEachService(Fn&& fn) {
+  // Index loop: a subsystem may create another one while it runs.
+  for (size_t i = 0; i < services_.size(); ++i) {
+    try {
+      fn(*services_[i].service);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("[Engine] subsystem failed: ") + e.what());
+    }
+  }
+}
+
+void Engine::Step(double realDelta) {
+  clock_.BeginFrame(realDelta);
+  mainThread_.Drain();
+  ForEachService([](Subsystem& s) { s.EarlyUpdate(); });
+  scene_->RunStarts();
+  scene_->RunUpdates();
+  ForEachService([](Subsystem& s) { s.Update(); });
+  routines_->ResumeAfterUpdate();
+  scene_->RunLateUpdates();
+  ForEachService([](Subsystem& s) { s.LateUpdate(); });
+  scene_->FlushDestroyed();
+  ForEachService([](Subsystem& s) { s.Render(); });
+  routines_->ResumeEndOfFrame();
+  scene_->FlushDestroyed();
+}
+
+void Engine::Advance(int frames, double dt) {
+  for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+void Engine::ApplicationPause(bool paused) {
+  scene_->BroadcastApplicationPause(paused);
+  ForEachService([paused](Subsystem& s) { s.OnApplicationPause(paused); });
+}
+
+void Engine::ApplicationFocus(bool focused) {
+  scene_->BroadcastApplicationFocus(focused);
+  ForEachService([focused](Subsystem& s) { s.OnApplicationFocus(focused); });
+}
+
+void Engine::ApplicationQuit() {
+  scene_->BroadcastApplicationQuit();
+  ForEachService([](Subsystem& s) { s.OnApplicationQuit(); });
+}
+
+}  // namespace engine
