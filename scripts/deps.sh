@@ -13,6 +13,8 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev                         # window, input, audio device, text
   libstb-dev                                          # PNG reading and writing
   python3                                             # tools/ content generators
+  xvfb xdotool                                        # window test: a real X server and real X input events
+  mono-mcs mono-runtime                               # a real BinaryFormatter checks the save file
 )
 
 missing=()

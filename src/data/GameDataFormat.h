@@ -1,0 +1,43 @@
+#pragma once
+// "GameData.gd" in the remoting binary format that .NET's BinaryFormatter reads and writes.
+//
+// The writer lays the graph out as BinaryFormatter does: header, one library record, the root
+// GameData record, then every referenced object breadth first (lists, their _items arrays,
+// stages, steps), strings inline where first met and referenced after, enumerations as inline
+// one-member records ("value__"), message end.
+//
+// The reader is bound to this game's records: it builds only GameData, List<StageData>,
+// StageData, List<StageStepData>, StageStepData and their enumerations, matched by class and
+// member name (any library name; unknown members are skipped), never turns a type name into
+// code, never allocates more than the remaining bytes can hold, bounds nesting, detects dangling
+// references and cycles, and stops at the first message end (older bytes after it are ignored).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/StageData.h"
+
+namespace lumora {
+
+class GameDataFormat {
+ public:
+  // The library the records are said to live in; .NET resolves the classes by this name.
+  static constexpr std::string_view kLibraryName =
+      "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+
+  static std::vector<uint8_t> Write(const GameData& data);
+  // The first message in `bytes`; on failure nullopt, and `error` tells what and where.
+  static std::optional<GameData> Read(std::span<const uint8_t> bytes, std::string* error = nullptr);
+
+  // The canonical JSON text of a save file's graph (one stage per line, keys in a fixed order,
+  // no spaces), the same text the reference BinaryFormatter tool prints.
+  static std::string ToCanonicalJson(const GameData& data);
+  // The reverse, for people who hand-edit a save: accepts any JSON of that shape.
+  static std::optional<GameData> FromJson(std::string_view text, std::string* error = nullptr);
+};
+
+}  // namespace lumora
