@@ -73,7 +73,10 @@ std::string ListName(std::string_view element) {
 
 class Writer {
  public:
-  explicit Writer(const GameData& data) : data_(data) { out_.reserve(256 + data.stages.size() * 240); }
+  explicit Writer(const GameData& data) : data_(data) {
+    out_.reserve(256 + data.stages.size() * 240);
+    strings_.reserve(data.stages.size() * 4);
+  }
 
   std::vector<uint8_t> Run() {
     const int32_t rootId = Take();
@@ -149,7 +152,7 @@ class Writer {
       return;
     }
     const int32_t id = Take();
-    strings_.emplace(s, id);
+    strings_.emplace(std::string_view(s), id);
     U8(kObjectString);
     I32(id);
     Lps(s);
@@ -374,11 +377,58 @@ class Writer {
   int32_t stageListMeta_ = 0, stageMeta_ = 0, stepListMeta_ = 0, stepMeta_ = 0;
   int32_t unlockTypeMeta_ = 0, makeupStepMeta_ = 0;
   std::deque<Pending> queue_;
-  std::unordered_map<std::string, int32_t> strings_;
+  std::unordered_map<std::string_view, int32_t> strings_;  // views into the graph being written
   std::unordered_map<const void*, int32_t> stageIds_;
 };
 
 // ---------------------------------------------------------------- reading
+
+// Object id -> index, open addressing. Ids come from the file, so any 32-bit value may appear.
+class IdMap {
+ public:
+  void Reserve(size_t n) {
+    size_t cap = 16;
+    while (cap < n * 2) cap *= 2;
+    if (cap > keys_.size()) Rehash(cap);
+  }
+  // False when the id is already present.
+  bool Insert(int32_t id, uint32_t value) {
+    if ((size_ + 1) * 2 > keys_.size()) Rehash(keys_.empty() ? 16 : keys_.size() * 2);
+    size_t i = Slot(id);
+    while (keys_[i] != kEmpty) {
+      if (keys_[i] == id) return false;
+      i = (i + 1) & (keys_.size() - 1);
+    }
+    keys_[i] = id;
+    values_[i] = value;
+    ++size_;
+    return true;
+  }
+  const uint32_t* Find(int32_t id) const {
+    if (keys_.empty()) return nullptr;
+    for (size_t i = Slot(id); keys_[i] != kEmpty; i = (i + 1) & (keys_.size() - 1))
+      if (keys_[i] == id) return &values_[i];
+    return nullptr;
+  }
+
+ private:
+  static constexpr int64_t kEmpty = INT64_MIN;
+  size_t Slot(int32_t id) const {
+    return (static_cast<uint32_t>(id) * 0x9E3779B1u) & (keys_.size() - 1);
+  }
+  void Rehash(size_t cap) {
+    std::vector<int64_t> keys(cap, kEmpty);
+    std::vector<uint32_t> values(cap);
+    keys.swap(keys_);
+    values.swap(values_);
+    size_ = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != kEmpty) Insert(static_cast<int32_t>(keys[i]), values[i]);
+  }
+  std::vector<int64_t> keys_;
+  std::vector<uint32_t> values_;
+  size_t size_ = 0;
+};
 
 struct Value {
   enum Kind : uint8_t { Absent, Null, Int, Bool, Float, Ref } kind = Absent;
@@ -407,7 +457,7 @@ class Reader {
     // Rough guesses from the file size; they only save regrowth.
     objects_.reserve(bytes.size() / 24);
     values_.reserve(bytes.size() / 10);
-    index_.reserve(bytes.size() / 24);
+    index_.Reserve(bytes.size() / 24);
   }
 
   bool Run() {
@@ -438,8 +488,8 @@ class Reader {
   std::span<const Value> Values(const Object& o) const { return {values_.data() + o.first, o.count}; }
   std::span<const std::pair<int32_t, Value>> Slots(const Object& o) const { return {slots_.data() + o.first, o.count}; }
   const Object* Find(int32_t id) const {
-    auto it = index_.find(id);
-    return it == index_.end() ? nullptr : &objects_[it->second];
+    const uint32_t* i = index_.Find(id);
+    return i ? &objects_[*i] : nullptr;
   }
   size_t IndexOf(const Object* o) const { return static_cast<size_t>(o - objects_.data()); }
   size_t objectCount() const { return objects_.size(); }
@@ -500,11 +550,10 @@ class Reader {
   }
 
   Object* Register(int32_t id) {
-    if (index_.count(id)) {
+    if (!index_.Insert(id, static_cast<uint32_t>(objects_.size()))) {
       Fail("object " + std::to_string(id) + " is defined twice");
       return nullptr;
     }
-    index_.emplace(id, static_cast<uint32_t>(objects_.size()));
     objects_.emplace_back();
     return &objects_.back();
   }
@@ -799,7 +848,7 @@ class Reader {
   std::vector<Object> objects_;
   std::vector<Value> values_;
   std::vector<std::pair<int32_t, Value>> slots_;
-  std::unordered_map<int32_t, uint32_t> index_;
+  IdMap index_;
   std::deque<ClassMeta> metaStore_;
   std::unordered_map<int32_t, const ClassMeta*> metas_;
 };
