@@ -1,0 +1,126 @@
+// The progress file on disk: safe replacement, the backup, damaged files set aside.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "data/FileExtend.h"
+#include "data/GameDataFormat.h"
+#include "support/EngineFixture.h"
+
+using namespace lumora;
+namespace fs = std::filesystem;
+using engine::LogLevel;
+
+namespace {
+
+GameData Progress(int stages) {
+  GameData g;
+  for (int i = 0; i < stages; ++i) {
+    auto s = std::make_shared<StageData>();
+    s->name = "Level_" + std::to_string(i + 1);
+    s->level = i + 1;
+    s->isUnlocked = true;
+    g.stages.push_back(s);
+  }
+  return g;
+}
+
+std::vector<uint8_t> Bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Put(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<std::streamsize>(bytes.size()));
+}
+
+class FileExtendTest : public testing_support::EngineTest {
+ protected:
+  fs::path Main() { return data_.path() / "GameData.gd"; }
+  fs::path Backup() { return data_.path() / "GameData.gd.bak"; }
+};
+
+}  // namespace
+
+TEST_F(FileExtendTest, MissingFileWarnsAndCreatesNothing) {
+  EXPECT_FALSE(FileExtend::LoadData("GameData"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "[LoadData] Error GameData NOT found"));
+  EXPECT_FALSE(fs::exists(Main()));
+}
+
+TEST_F(FileExtendTest, SaveAndLoadKeepThePreviousFileAsBackup) {
+  ASSERT_TRUE(FileExtend::SaveData("GameData", Progress(1)));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "[SaveData] Done: GameData\n" + Main().string()))
+      << "a new file's line has no date";
+  ASSERT_TRUE(FileExtend::SaveData("GameData", Progress(2)));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "[SaveData] Done: GameData 2026-01-15 12:00:00\n"));
+  auto loaded = FileExtend::LoadData("GameData");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->stages.size(), 2u);
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "[LoadData] Done: GameData"));
+  auto backup = GameDataFormat::Read(Bytes(Backup()));
+  ASSERT_TRUE(backup);
+  EXPECT_EQ(backup->stages.size(), 1u);
+  EXPECT_FALSE(fs::exists(data_.path() / "GameData.gd.tmp"));
+}
+
+TEST_F(FileExtendTest, DamagedFileIsSetAsideAndTheBackupUsed) {
+  ASSERT_TRUE(FileExtend::SaveData("GameData", Progress(3)));
+  ASSERT_TRUE(FileExtend::SaveData("GameData", Progress(4)));
+  auto damaged = Bytes(Main());
+  damaged.resize(damaged.size() / 2);  // a save cut short by an old writer or a full disk
+  Put(Main(), damaged);
+  auto loaded = FileExtend::LoadData("GameData");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->stages.size(), 3u) << "the backup holds the save before";
+  EXPECT_EQ(log_.Count(LogLevel::Error, "[LoadData]: Exception: GameData " + Main().string()), 1u);
+  EXPECT_EQ(Bytes(data_.path() / "GameData.gd.damaged-1"), damaged) << "the damaged file is kept, not overwritten";
+  ASSERT_TRUE(FileExtend::SaveData("GameData", *loaded));
+  EXPECT_EQ(Bytes(data_.path() / "GameData.gd.damaged-1"), damaged);
+}
+
+TEST_F(FileExtendTest, UnreadableFilesWithoutBackupGiveAFreshStart) {
+  for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>{0x00, 0x01}}) {
+    Put(Main(), bytes);
+    EXPECT_FALSE(FileExtend::LoadData("GameData"));
+    EXPECT_FALSE(fs::exists(Main()));
+  }
+  EXPECT_EQ(log_.Count(LogLevel::Error, "[LoadData]: Exception: GameData"), 2u);
+  EXPECT_TRUE(fs::exists(data_.path() / "GameData.gd.damaged-2"));
+}
+
+TEST_F(FileExtendTest, OldBytesAfterTheEndRecordAreIgnored) {
+  fs::copy_file(fs::path(LUMORA_SHARED_DIR) / "nrbf/vectors/shorter-overwrite.gd", Main());
+  auto loaded = FileExtend::LoadData("GameData");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->stages.size(), 3u);
+}
+
+TEST_F(FileExtendTest, CrashBetweenTheRenamesLoadsTheBackup) {
+  ASSERT_TRUE(FileExtend::SaveData("GameData", Progress(2)));
+  fs::rename(Main(), Backup());
+  auto loaded = FileExtend::LoadData("GameData");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->stages.size(), 2u);
+}
+
+TEST_F(FileExtendTest, AFailedSaveLeavesTheOldFileWhole) {
+  ASSERT_TRUE(FileExtend::SaveData("GameData", Progress(2)));
+  const auto before = Bytes(Main());
+  fs::create_directory(data_.path() / "GameData.gd.tmp");  // the temporary file cannot be made
+  EXPECT_FALSE(FileExtend::SaveData("GameData", Progress(5)));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "[SaveData] Exception: GameData"));
+  EXPECT_EQ(Bytes(Main()), before);
+}
+
+TEST(FileExtend, HideUrlKeepsTheLastThreePieces) {
+  struct Case {
+    const char* url;
+    const char* hidden;
+  };
+  const Case cases[] = {{"a/b", ""}, {"a/b/c", "a/b/c"}, {"a/b/c/d", "b/c/d"},
+                        {"https://cdn.example/img/x.png", "cdn.example/img/x.png"}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(FileExtend::HideUrl(c.url), c.hidden) << c.url;
+}
