@@ -8,7 +8,12 @@
 namespace engine {
 namespace {
 Engine* g_current = nullptr;
+
+std::vector<std::function<void(Engine&)>>& CreatedHooks() {
+  static std::vector<std::function<void(Engine&)>> hooks;
+  return hooks;
 }
+}  // namespace
 
 void MainThreadQueue::Post(std::function<void()> action) {
   if (!action) return;
@@ -41,9 +46,12 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   scene_ = std::make_unique<Scene>(*this);
   previous_ = g_current;
   g_current = this;
+  // Index loop: a hook may add another one.
+  for (size_t i = 0; i < CreatedHooks().size(); ++i) CreatedHooks()[i](*this);
 }
 
 Engine::~Engine() {
+  shuttingDown_ = true;
   // Objects first (their OnDestroy may still use subsystems), then subsystems newest first.
   scene_.reset();
   routines_->StopEverything();
@@ -58,6 +66,10 @@ Engine& Engine::Get() {
 }
 
 Engine* Engine::TryGet() { return g_current; }
+
+void Engine::AddCreatedHook(std::function<void(Engine&)> hook) {
+  if (hook) CreatedHooks().push_back(std::move(hook));
+}
 
 template <class Fn>
 void Engine::ForEachService(Fn&& fn) {

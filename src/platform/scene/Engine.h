@@ -66,6 +66,14 @@ class Engine {
   static Engine& Get();
   static Engine* TryGet();
 
+  // Runs `hook` at the end of every later Engine construction, in the order added. Class-wide
+  // state that belongs to one run of the game (singleton slots and flags) resets itself here,
+  // so a fresh engine never sees what the previous one left. Main thread only.
+  static void AddCreatedHook(std::function<void(Engine&)> hook);
+  // True from the start of the destructor: objects are being released and no new ones may be
+  // created in the scene.
+  bool shuttingDown() const { return shuttingDown_; }
+
   Clock& clock() { return clock_; }
   Scene& scene() { return *scene_; }
   RoutineScheduler& routines() { return *routines_; }
@@ -115,6 +123,7 @@ class Engine {
   std::vector<Entry> services_;
   Engine* previous_ = nullptr;
   bool quitRequested_ = false;
+  bool shuttingDown_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,88 @@
+// One post reaching 100 handlers spread over the three tiers, against a plain loop that calls
+// 100 std::function objects. The bus should stay within a small factor of the plain loop: a
+// post holds each tier's list without copying it.
+#include <benchmark/benchmark.h>
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/EventDispatcher.h"
+#include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+
+using namespace lumora;
+
+namespace {
+
+constexpr int kHandlers = 100;
+
+struct Owner {
+  long hits = 0;
+  void OnEvent(const std::any&) { ++hits; }
+};
+
+EventType TierOf(int i) { return static_cast<EventType>(i % 3); }
+
+long Sum(const std::vector<std::unique_ptr<Owner>>& owners) {
+  long sum = 0;
+  for (const auto& o : owners) sum += o->hits;
+  return sum;
+}
+
+void BM_PostEvent100MemberHandlers(benchmark::State& state) {
+  engine::Log::SetConsole(false);
+  engine::Engine e;
+  EventDispatcher& bus = EventDispatcher::Instance();
+  std::vector<std::unique_ptr<Owner>> owners;
+  for (int i = 0; i < kHandlers; ++i) {
+    owners.push_back(std::make_unique<Owner>());
+    bus.RegisterListener(EventID::WinLevel, EventCallback::Bind(owners.back().get(), &Owner::OnEvent), TierOf(i));
+  }
+  bus.RegisterListener(EventID::InitLevel, EventCallback::Bind(owners[0].get(), &Owner::OnEvent));
+  for (auto _ : state) bus.PostEvent(EventID::WinLevel);
+  if (Sum(owners) != static_cast<long>(state.iterations()) * kHandlers) state.SkipWithError("a handler was missed");
+  state.SetItemsProcessed(state.iterations() * kHandlers);
+}
+BENCHMARK(BM_PostEvent100MemberHandlers);
+
+void BM_PostEvent100LambdaHandlers(benchmark::State& state) {
+  engine::Log::SetConsole(false);
+  engine::Engine e;
+  EventDispatcher& bus = EventDispatcher::Instance();
+  std::vector<std::unique_ptr<Owner>> owners;
+  for (int i = 0; i < kHandlers; ++i) {
+    owners.push_back(std::make_unique<Owner>());
+    Owner* o = owners.back().get();
+    bus.RegisterListener(EventID::WinLevel, EventCallback(o, "OnEvent", [o](const std::any&) { ++o->hits; }),
+                         TierOf(i));
+  }
+  const std::any param = 7;
+  for (auto _ : state) bus.PostEvent(EventID::WinLevel, param);
+  if (Sum(owners) != static_cast<long>(state.iterations()) * kHandlers) state.SkipWithError("a handler was missed");
+  state.SetItemsProcessed(state.iterations() * kHandlers);
+}
+BENCHMARK(BM_PostEvent100LambdaHandlers);
+
+// The yardstick: the same 100 calls through std::function, with nothing around them.
+void BM_PlainLoop100StdFunctions(benchmark::State& state) {
+  std::vector<std::unique_ptr<Owner>> owners;
+  std::vector<std::function<void()>> calls;
+  for (int i = 0; i < kHandlers; ++i) {
+    owners.push_back(std::make_unique<Owner>());
+    Owner* o = owners.back().get();
+    calls.emplace_back([o] { ++o->hits; });
+  }
+  for (auto _ : state) {
+    for (const auto& call : calls) call();
+    benchmark::ClobberMemory();
+  }
+  if (Sum(owners) != static_cast<long>(state.iterations()) * kHandlers) state.SkipWithError("a call was missed");
+  state.SetItemsProcessed(state.iterations() * kHandlers);
+}
+BENCHMARK(BM_PlainLoop100StdFunctions);
+
+}  // namespace
+
+BENCHMARK_MAIN();

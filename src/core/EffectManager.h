@@ -1,0 +1,23 @@
+#pragma once
+// Switches on the win effect. The last EffectManager to wake is the one SpawnEfxWin uses.
+
+#include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
+
+namespace lumora {
+
+class EffectManager : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> efxWin;  // the win effect, set on the component
+
+  // Activates the registered manager's efxWin; logs a warning when there is nothing to show.
+  static void SpawnEfxWin();
+
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  static inline engine::Ref<EffectManager> instance;
+};
+
+}  // namespace lumora
