@@ -52,4 +52,27 @@ class Ref {
   T* raw_ = nullptr;
 };
 
+class GameObject;
+class Transform;
+
+// A Transform lives inside its GameObject, so its handle watches the object (Transform.cpp).
+template <>
+class Ref<Transform> {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}  // NOLINT: implicit, as a null reference
+  Ref(Transform* raw);    // NOLINT: implicit, like the other handles
+
+  Transform* get() const;
+  Transform* operator->() const { return get(); }
+  Transform& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+  bool operator==(const Transform* o) const { return get() == o; }
+  void reset() { object_.reset(); }
+
+ private:
+  Ref<GameObject> object_;
+};
+
 }  // namespace engine

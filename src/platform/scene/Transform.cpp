@@ -7,6 +7,13 @@
 
 namespace engine {
 
+Ref<Transform>::Ref(Transform* raw) : object_(raw ? raw->gameObject() : nullptr) {}
+
+Transform* Ref<Transform>::get() const {
+  GameObject* object = object_.get();
+  return object ? &object->transform() : nullptr;
+}
+
 Vector3 Transform::TransformPoint(Vector3 v) const {
   const Vector3 p = localPosition_ + localRotation_ * Vector3::Scale(localScale_, v);
   return parent_ ? parent_->TransformPoint(p) : p;

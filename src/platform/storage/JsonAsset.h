@@ -1,0 +1,29 @@
+#pragma once
+// A JSON document of the resource folders (".json"), parsed once and cached like any asset.
+//
+//   auto tuning = Resources::Load<JsonAsset>("Configs/Tuning");
+//   if (tuning) speed = tuning->document.value("speed", 1.0f);
+//
+// Its loader is built in: the first Resources of a process registers it. A file that is not
+// valid JSON logs one error with the line and column (see Resources for the logging rules).
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/storage/Asset.h"
+
+namespace engine {
+
+class JsonAsset : public Asset {
+ public:
+  nlohmann::json document;
+
+  // The loader Resources uses; nullptr and `error` ("line 3, column 7: ...") on bad JSON.
+  static std::shared_ptr<JsonAsset> FromFile(const AssetFile& file, std::string& error);
+  // A parse error of nlohmann::json as "line L, column C: reason" for `text`.
+  static std::string DescribeParseError(const std::string& text, size_t byteOffset, const std::string& what);
+};
+
+}  // namespace engine
