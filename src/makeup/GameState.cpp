@@ -1,0 +1,17 @@
+#include "makeup/GameState.h"
+
+#include "makeup/detail/EnumNames.h"
+
+namespace lumora {
+
+namespace {
+constexpr std::pair<GameState, std::string_view> kNames[] = {
+    {GameState::NONE, "NONE"},     {GameState::INTRO, "INTRO"}, {GameState::IDLE, "IDLE"},
+    {GameState::ACTION, "ACTION"}, {GameState::FINAL, "FINAL"}, {GameState::PAUSE, "PAUSE"},
+};
+}  // namespace
+
+std::string_view ToString(GameState state) { return detail::NameOf(kNames, state); }
+bool TryParse(std::string_view text, GameState& out) { return detail::ParseName(kNames, text, out); }
+
+}  // namespace lumora

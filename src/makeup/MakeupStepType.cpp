@@ -1,0 +1,17 @@
+#include "makeup/MakeupStepType.h"
+
+#include "makeup/detail/EnumNames.h"
+
+namespace lumora {
+
+namespace {
+constexpr std::pair<MakeupStepType, std::string_view> kNames[] = {
+    {MakeupStepType::DRAG, "DRAG"}, {MakeupStepType::ERASE, "ERASE"}, {MakeupStepType::RESTORE, "RESTORE"},
+    {MakeupStepType::AUTO, "AUTO"}, {MakeupStepType::DRAW, "DRAW"},
+};
+}  // namespace
+
+std::string_view ToString(MakeupStepType type) { return detail::NameOf(kNames, type); }
+bool TryParse(std::string_view text, MakeupStepType& out) { return detail::ParseName(kNames, text, out); }
+
+}  // namespace lumora

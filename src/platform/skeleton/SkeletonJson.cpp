@@ -1,0 +1,491 @@
+#include "platform/skeleton/SkeletonJson.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "platform/skeleton/SkeletonData.h"
+
+namespace engine {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A fault at one place of the document; turned into the one error line at the top.
+struct Fault {
+  std::string pointer;
+  std::string what;
+};
+
+[[noreturn]] void Fail(const std::string& pointer, std::string what) { throw Fault{pointer, std::move(what)}; }
+
+std::string Escape(std::string_view token) {
+  std::string out;
+  for (char ch : token) {
+    if (ch == '~')
+      out += "~0";
+    else if (ch == '/')
+      out += "~1";
+    else
+      out += ch;
+  }
+  return out;
+}
+
+std::string Child(const std::string& ptr, std::string_view key) { return ptr + "/" + Escape(key); }
+std::string Child(const std::string& ptr, size_t index) { return ptr + "/" + std::to_string(index); }
+
+std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::string TypeOf(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::discarded:
+      return "nothing";
+    default:
+      return "a number";
+  }
+}
+
+// A JSON value together with the pointer that reaches it.
+struct Node {
+  const Json& j;
+  std::string ptr;
+
+  const Node& Object() const {
+    if (!j.is_object()) Fail(ptr, "expected an object, found " + TypeOf(j));
+    return *this;
+  }
+  const Node& Array() const {
+    if (!j.is_array()) Fail(ptr, "expected an array, found " + TypeOf(j));
+    return *this;
+  }
+  bool Has(std::string_view key) const { return j.contains(key); }
+  Node operator[](std::string_view key) const { return {j.at(std::string(key)), Child(ptr, key)}; }
+  Node operator[](size_t index) const { return {j.at(index), Child(ptr, index)}; }
+  size_t size() const { return j.size(); }
+
+  // Keys starting with '_' are notes for people and are skipped; anything else must be known.
+  void Keys(std::initializer_list<std::string_view> allowed) const {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& key = it.key();
+      if (!key.empty() && key[0] == '_') continue;
+      if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
+      std::string list;
+      for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+      Fail(Child(ptr, key), "unknown key " + Quote(key) + " (known here: " + list + ")");
+    }
+  }
+
+  float AsNumber() const {
+    if (!j.is_number()) Fail(ptr, "expected a number, found " + TypeOf(j));
+    const double v = j.get<double>();
+    if (!std::isfinite(v)) Fail(ptr, "the number is not finite");
+    return static_cast<float>(v);
+  }
+  std::string AsString() const {
+    if (!j.is_string()) Fail(ptr, "expected a string, found " + TypeOf(j));
+    return j.get<std::string>();
+  }
+  Color AsColor() const {
+    const std::string text = AsString();
+    Color c;
+    if (!Color::FromHex(text.c_str(), c))
+      Fail(ptr, "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found " + Quote(text));
+    return c;
+  }
+  Vector2 AsPoint() const {
+    if (!j.is_array() || j.size() != 2) Fail(ptr, "expected a point [x, y], found " + TypeOf(j));
+    return {(*this)[0].AsNumber(), (*this)[1].AsNumber()};
+  }
+
+  float Number(std::string_view key, float fallback) const { return Has(key) ? (*this)[key].AsNumber() : fallback; }
+  float Required(std::string_view key) const {
+    if (!Has(key)) Fail(ptr, "missing " + Quote(key));
+    return (*this)[key].AsNumber();
+  }
+  float Positive(std::string_view key) const {
+    const float v = Required(key);
+    if (v <= 0) Fail(Child(ptr, key), Quote(key) + " must be greater than 0, found " + std::to_string(v));
+    return v;
+  }
+  std::string String(std::string_view key) const {
+    if (!Has(key)) Fail(ptr, "missing " + Quote(key));
+    return (*this)[key].AsString();
+  }
+  // A string that may also be null or absent (both read as empty).
+  std::string OptionalName(std::string_view key) const {
+    if (!Has(key) || j.at(std::string(key)).is_null()) return {};
+    return (*this)[key].AsString();
+  }
+  Color ColorOr(std::string_view key, Color fallback) const { return Has(key) ? (*this)[key].AsColor() : fallback; }
+};
+
+class Reader {
+ public:
+  explicit Reader(SkeletonData& data) : data_(data) {}
+
+  void Read(const Node& root) {
+    root.Object().Keys({"bones", "slots", "skins", "animations"});
+    if (!root.Has("bones")) Fail(root.ptr, "missing \"bones\" (a skeleton needs at least one bone)");
+    ReadBones(root["bones"]);
+    if (root.Has("slots")) ReadSlots(root["slots"]);
+    ReadSkins(root);
+    CheckSetupAttachments(root);
+    if (root.Has("animations")) ReadAnimations(root["animations"]);
+  }
+
+ private:
+  void ReadBones(const Node& list) {
+    list.Array();
+    if (list.size() == 0) Fail(list.ptr, "a skeleton needs at least one bone");
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Node b = list[i];
+      b.Object().Keys({"name", "parent", "x", "y", "rotation", "scaleX", "scaleY"});
+      BoneData bone;
+      bone.name = b.String("name");
+      bone.index = static_cast<int>(i);
+      if (bone.name.empty()) Fail(Child(b.ptr, "name"), "a bone needs a name");
+      if (data_.FindBone(bone.name)) Fail(Child(b.ptr, "name"), "a second bone named " + Quote(bone.name));
+      const std::string parent = b.OptionalName("parent");
+      if (!parent.empty()) {
+        bone.parent = data_.BoneIndex(parent);
+        if (bone.parent < 0)
+          Fail(Child(b.ptr, "parent"),
+               "unknown bone " + Quote(parent) + " (a parent must be listed before its children)");
+      }
+      bone.x = b.Number("x", 0);
+      bone.y = b.Number("y", 0);
+      bone.rotation = b.Number("rotation", 0);
+      bone.scaleX = b.Number("scaleX", 1);
+      bone.scaleY = b.Number("scaleY", 1);
+      data_.bones.push_back(std::move(bone));
+    }
+  }
+
+  void ReadSlots(const Node& list) {
+    list.Array();
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Node s = list[i];
+      s.Object().Keys({"name", "bone", "attachment", "color"});
+      SlotData slot;
+      slot.name = s.String("name");
+      slot.index = static_cast<int>(i);
+      if (slot.name.empty()) Fail(Child(s.ptr, "name"), "a slot needs a name");
+      if (data_.FindSlot(slot.name)) Fail(Child(s.ptr, "name"), "a second slot named " + Quote(slot.name));
+      const std::string bone = s.String("bone");
+      slot.bone = data_.BoneIndex(bone);
+      if (slot.bone < 0) Fail(Child(s.ptr, "bone"), "unknown bone " + Quote(bone));
+      slot.attachment = s.OptionalName("attachment");
+      slot.color = s.ColorOr("color", Color::White());
+      data_.slots.push_back(std::move(slot));
+    }
+  }
+
+  void ReadSkins(const Node& root) {
+    auto makeSkin = [this](std::string name) {
+      auto skin = std::make_unique<Skin>();
+      skin->name = std::move(name);
+      skin->slots.resize(data_.slots.size());
+      return skin;
+    };
+    data_.skins.push_back(makeSkin("default"));
+    if (!root.Has("skins")) return;
+    const Node skins = root["skins"];
+    skins.Object();
+    for (auto it = skins.j.begin(); it != skins.j.end(); ++it) {
+      const std::string& skinName = it.key();
+      if (!skinName.empty() && skinName[0] == '_') continue;
+      const Node skinNode{it.value(), Child(skins.ptr, skinName)};
+      skinNode.Object();
+      Skin* skin = data_.skins.front().get();
+      if (skinName != "default") {
+        data_.skins.push_back(makeSkin(skinName));
+        skin = data_.skins.back().get();
+      }
+      for (auto st = skinNode.j.begin(); st != skinNode.j.end(); ++st) {
+        if (!st.key().empty() && st.key()[0] == '_') continue;
+        const Node slotNode{st.value(), Child(skinNode.ptr, st.key())};
+        const int slot = data_.SlotIndex(st.key());
+        if (slot < 0) Fail(slotNode.ptr, "unknown slot " + Quote(st.key()));
+        slotNode.Object();
+        for (auto at = slotNode.j.begin(); at != slotNode.j.end(); ++at) {
+          if (!at.key().empty() && at.key()[0] == '_') continue;
+          Attachment a = ReadAttachment(Node{at.value(), Child(slotNode.ptr, at.key())});
+          a.name = at.key();
+          skin->slots[static_cast<size_t>(slot)].emplace(a.name, std::move(a));
+        }
+      }
+    }
+  }
+
+  static void ReadOutline(const Node& n, Attachment& a) {
+    if (!n.Has("outline")) return;
+    const Node o = n["outline"];
+    o.Object().Keys({"color", "width"});
+    a.hasOutline = true;
+    a.outlineColor = o.ColorOr("color", Color::Black());
+    a.outlineWidth = o.Positive("width");
+  }
+
+  static std::vector<Vector2> ReadPoints(const Node& n, size_t least) {
+    if (!n.Has("points")) Fail(n.ptr, "missing \"points\"");
+    const Node list = n["points"];
+    list.Array();
+    if (list.size() < least)
+      Fail(list.ptr, "needs at least " + std::to_string(least) + " points, found " + std::to_string(list.size()));
+    std::vector<Vector2> out;
+    for (size_t i = 0; i < list.size(); ++i) out.push_back(list[i].AsPoint());
+    return out;
+  }
+
+  static Attachment ReadAttachment(const Node& n) {
+    n.Object();
+    const std::string type = n.String("type");
+    Attachment a;
+    if (type == "picture") {
+      n.Keys({"type", "image", "width", "height", "x", "y", "rotation", "color"});
+      a.type = AttachmentType::Picture;
+      a.image = n.String("image");
+      if (a.image.empty()) Fail(Child(n.ptr, "image"), "a picture needs an image name");
+      a.width = n.Positive("width");
+      a.height = n.Positive("height");
+      a.color = n.ColorOr("color", Color::White());
+    } else if (type == "ellipse" || type == "rect") {
+      if (type == "ellipse")
+        n.Keys({"type", "width", "height", "x", "y", "rotation", "fill", "outline"});
+      else
+        n.Keys({"type", "width", "height", "radius", "x", "y", "rotation", "fill", "outline"});
+      a.type = type == "ellipse" ? AttachmentType::Ellipse : AttachmentType::RoundedRect;
+      a.width = n.Positive("width");
+      a.height = n.Positive("height");
+      a.radius = n.Number("radius", 0);
+      if (a.radius < 0) Fail(Child(n.ptr, "radius"), "\"radius\" must not be negative");
+      a.color = n.ColorOr("fill", Color::White());
+      ReadOutline(n, a);
+    } else if (type == "polygon") {
+      n.Keys({"type", "points", "x", "y", "rotation", "fill", "outline"});
+      a.type = AttachmentType::Polygon;
+      a.points = ReadPoints(n, 3);
+      a.color = n.ColorOr("fill", Color::White());
+      ReadOutline(n, a);
+    } else if (type == "line") {
+      n.Keys({"type", "points", "thickness", "x", "y", "rotation", "color"});
+      a.type = AttachmentType::Line;
+      a.points = ReadPoints(n, 2);
+      a.thickness = n.Positive("thickness");
+      a.color = n.ColorOr("color", Color::Black());
+    } else if (type == "arc") {
+      n.Keys({"type", "width", "height", "from", "to", "thickness", "x", "y", "rotation", "color"});
+      a.type = AttachmentType::Arc;
+      a.width = n.Positive("width");
+      a.height = n.Positive("height");
+      a.fromAngle = n.Required("from");
+      a.toAngle = n.Required("to");
+      if (a.fromAngle == a.toAngle) Fail(Child(n.ptr, "to"), "an arc needs \"from\" and \"to\" to differ");
+      a.thickness = n.Positive("thickness");
+      a.color = n.ColorOr("color", Color::Black());
+    } else {
+      Fail(Child(n.ptr, "type"),
+           "unknown attachment type " + Quote(type) + " (known: picture, ellipse, rect, polygon, line, arc)");
+    }
+    a.x = n.Number("x", 0);
+    a.y = n.Number("y", 0);
+    a.rotation = n.Number("rotation", 0);
+    a.offset = Affine2D::FromTRS(a.x, a.y, a.rotation, 1, 1);
+    if (!a.BuildMeshes()) Fail(n.ptr, "the shape has no area (points on one line, or zero size)");
+    return a;
+  }
+
+  bool AttachmentExists(int slot, std::string_view name) const {
+    return std::any_of(data_.skins.begin(), data_.skins.end(),
+                       [&](const std::unique_ptr<Skin>& s) { return s->Find(slot, name) != nullptr; });
+  }
+
+  void CheckSetupAttachments(const Node& root) const {
+    for (const SlotData& slot : data_.slots)
+      if (!slot.attachment.empty() && !AttachmentExists(slot.index, slot.attachment))
+        Fail(Child(Child(Child(root.ptr, "slots"), static_cast<size_t>(slot.index)), "attachment"),
+             "no skin has an attachment " + Quote(slot.attachment) + " for slot " + Quote(slot.name));
+  }
+
+  static Curve ReadCurve(const Node& key) {
+    if (!key.Has("curve")) return Curve::Linear();
+    const Node c = key["curve"];
+    if (c.j.is_array()) {
+      if (c.size() != 4) Fail(c.ptr, "a Bezier curve is [x1, y1, x2, y2]");
+      const Curve out = Curve::Bezier(c[0].AsNumber(), c[1].AsNumber(), c[2].AsNumber(), c[3].AsNumber());
+      if (out.x1 < 0 || out.x1 > 1 || out.x2 < 0 || out.x2 > 1) Fail(c.ptr, "the curve's x1 and x2 must lie in 0..1");
+      return out;
+    }
+    const std::string name = c.AsString();
+    if (name == "linear") return Curve::Linear();
+    if (name == "stepped") return Curve::Stepped();
+    if (name == "easeIn") return Curve::Bezier(0.42f, 0, 1, 1);
+    if (name == "easeOut") return Curve::Bezier(0, 0, 0.58f, 1);
+    if (name == "easeInOut") return Curve::Bezier(0.42f, 0, 0.58f, 1);
+    Fail(c.ptr,
+         "unknown curve " + Quote(name) + " (known: linear, stepped, easeIn, easeOut, easeInOut, [x1, y1, x2, y2])");
+  }
+
+  // Reads a list of keys, each through `one`, checking times and tracking the latest one.
+  template <class Key, class Fn>
+  std::vector<Key> ReadKeys(const Node& list, Fn&& one) {
+    list.Array();
+    if (list.size() == 0) Fail(list.ptr, "a timeline needs at least one key");
+    std::vector<Key> keys;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Node k = list[i];
+      k.Object();
+      Key key = one(k);
+      key.time = k.Number("time", 0);
+      if (key.time < 0) Fail(Child(k.ptr, "time"), "a key time must not be negative");
+      if (!keys.empty() && key.time < keys.back().time)
+        Fail(Child(k.ptr, "time"),
+             "key time " + Num(key.time) + " comes before the previous key's " + Num(keys.back().time));
+      lastKey_ = std::max(lastKey_, key.time);
+      keys.push_back(std::move(key));
+    }
+    return keys;
+  }
+
+  static std::string Num(float v) {
+    std::string s = std::to_string(v);
+    while (s.size() > 1 && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  }
+
+  void ReadAnimations(const Node& anims) {
+    anims.Object();
+    for (auto it = anims.j.begin(); it != anims.j.end(); ++it) {
+      if (!it.key().empty() && it.key()[0] == '_') continue;
+      const Node an{it.value(), Child(anims.ptr, it.key())};
+      an.Object().Keys({"duration", "bones", "slots"});
+      auto anim = std::make_unique<Animation>();
+      anim->name = it.key();
+      anim->owner = &data_;
+      lastKey_ = 0;
+      if (an.Has("bones")) ReadBoneTimelines(an["bones"], *anim);
+      if (an.Has("slots")) ReadSlotTimelines(an["slots"], *anim);
+      anim->duration = lastKey_;
+      if (an.Has("duration")) {
+        const float d = an["duration"].AsNumber();
+        if (d < 0) Fail(Child(an.ptr, "duration"), "a duration must not be negative");
+        if (d < lastKey_)
+          Fail(Child(an.ptr, "duration"), "duration " + Num(d) + " ends before the last key at " + Num(lastKey_));
+        anim->duration = d;
+      }
+      data_.animations.push_back(std::move(anim));
+    }
+  }
+
+  void ReadBoneTimelines(const Node& bones, Animation& anim) {
+    bones.Object();
+    for (auto it = bones.j.begin(); it != bones.j.end(); ++it) {
+      if (!it.key().empty() && it.key()[0] == '_') continue;
+      const Node b{it.value(), Child(bones.ptr, it.key())};
+      BoneTimeline tl;
+      tl.bone = data_.BoneIndex(it.key());
+      if (tl.bone < 0) Fail(b.ptr, "unknown bone " + Quote(it.key()));
+      b.Object().Keys({"translate", "rotate", "scale"});
+      auto vec = [](float fallback) {
+        return [fallback](const Node& k) {
+          k.Keys({"time", "x", "y", "curve"});
+          return Vector2Key{0, {k.Number("x", fallback), k.Number("y", fallback)}, ReadCurve(k)};
+        };
+      };
+      if (b.Has("translate")) tl.translate = ReadKeys<Vector2Key>(b["translate"], vec(0));
+      if (b.Has("scale")) tl.scale = ReadKeys<Vector2Key>(b["scale"], vec(1));
+      if (b.Has("rotate"))
+        tl.rotate = ReadKeys<FloatKey>(b["rotate"], [](const Node& k) {
+          k.Keys({"time", "angle", "curve"});
+          return FloatKey{0, k.Number("angle", 0), ReadCurve(k)};
+        });
+      anim.bones.push_back(std::move(tl));
+    }
+  }
+
+  void ReadSlotTimelines(const Node& slots, Animation& anim) {
+    slots.Object();
+    for (auto it = slots.j.begin(); it != slots.j.end(); ++it) {
+      if (!it.key().empty() && it.key()[0] == '_') continue;
+      const Node s{it.value(), Child(slots.ptr, it.key())};
+      SlotTimeline tl;
+      tl.slot = data_.SlotIndex(it.key());
+      if (tl.slot < 0) Fail(s.ptr, "unknown slot " + Quote(it.key()));
+      s.Object().Keys({"attachment", "color"});
+      if (s.Has("attachment"))
+        tl.attachment = ReadKeys<AttachmentKey>(s["attachment"], [&](const Node& k) {
+          k.Keys({"time", "name"});
+          if (!k.Has("name")) Fail(k.ptr, "missing \"name\" (use null to show nothing)");
+          AttachmentKey key{0, k.OptionalName("name")};
+          if (!key.name.empty() && !AttachmentExists(tl.slot, key.name))
+            Fail(Child(k.ptr, "name"), "no skin has an attachment " + Quote(key.name) + " for slot " + Quote(it.key()));
+          return key;
+        });
+      if (s.Has("color"))
+        tl.color = ReadKeys<ColorKey>(s["color"], [](const Node& k) {
+          k.Keys({"time", "color", "curve"});
+          if (!k.Has("color")) Fail(k.ptr, "missing \"color\"");
+          return ColorKey{0, k["color"].AsColor(), ReadCurve(k)};
+        });
+      anim.slots.push_back(std::move(tl));
+    }
+  }
+
+  SkeletonData& data_;
+  float lastKey_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<SkeletonData> SkeletonJson::Read(std::string_view text, const std::string& source, std::string& error) {
+  Json root;
+  try {
+    root = Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    // Count lines ourselves: the parser's own text names the position as well, but a byte
+    // offset means nothing to whoever wrote the file.
+    size_t line = 1, column = 1;
+    const size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    for (size_t i = 0; i < end; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    std::string reason = e.what();
+    if (const size_t colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
+    error = source + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": not valid JSON (" +
+            reason + ")";
+    return nullptr;
+  }
+  auto data = std::make_shared<SkeletonData>();
+  try {
+    Reader(*data).Read(Node{root, ""});
+  } catch (const Fault& f) {
+    error = source + ": " + (f.pointer.empty() ? std::string("(root)") : f.pointer) + ": " + f.what;
+    return nullptr;
+  } catch (const std::exception& e) {
+    error = source + ": " + e.what();
+    return nullptr;
+  }
+  return data;
+}
+
+}  // namespace engine
