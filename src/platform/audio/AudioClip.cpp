@@ -1,0 +1,66 @@
+#include "platform/audio/AudioClip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+#include "platform/audio/WavDecoder.h"
+#include "platform/storage/Resources.h"
+
+namespace engine {
+
+// The destructor is the class's key function: its vtable and type information live only in
+// this file, so any program that names AudioClip (Resources::Load<AudioClip> does) links this
+// file, and the registration below runs before main.
+AudioClip::~AudioClip() = default;
+
+void AudioClip::RegisterLoaders() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Resources::RegisterLoader<AudioClip>({".wav"}, [](const AssetFile& file, std::string& error) {
+      return WavDecoder::Decode(file.bytes, file.file.stem().string(), &error);
+    });
+  });
+}
+
+namespace {
+[[maybe_unused]] const bool kLoadersRegistered = (AudioClip::RegisterLoaders(), true);
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::FromInt16(std::string name, std::vector<int16_t> interleaved, int channels,
+                                                int sampleRate) {
+  if (channels < 1 || sampleRate <= 0) return nullptr;
+  std::shared_ptr<AudioClip> clip(new AudioClip());
+  clip->name = std::move(name);
+  clip->channels_ = channels;
+  clip->sampleRate_ = sampleRate;
+  clip->frames_ = static_cast<int64_t>(interleaved.size() / static_cast<size_t>(channels));
+  interleaved.resize(static_cast<size_t>(clip->frames_) * static_cast<size_t>(channels));
+  clip->int16_ = std::move(interleaved);
+  return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromFloat(std::string name, std::vector<float> interleaved, int channels,
+                                                int sampleRate) {
+  if (channels < 1 || sampleRate <= 0) return nullptr;
+  std::shared_ptr<AudioClip> clip(new AudioClip());
+  clip->name = std::move(name);
+  clip->channels_ = channels;
+  clip->sampleRate_ = sampleRate;
+  clip->frames_ = static_cast<int64_t>(interleaved.size() / static_cast<size_t>(channels));
+  interleaved.resize(static_cast<size_t>(clip->frames_) * static_cast<size_t>(channels));
+  clip->float_ = std::move(interleaved);
+  return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Tone(std::string name, float seconds, float hz, int sampleRate, float amplitude) {
+  const auto frames = static_cast<size_t>(std::max(0.0, std::round(static_cast<double>(seconds) * sampleRate)));
+  std::vector<float> data(frames);
+  for (size_t i = 0; i < frames; ++i)
+    data[i] =
+        amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / sampleRate));
+  return FromFloat(std::move(name), std::move(data), 1, sampleRate);
+}
+
+}  // namespace engine
