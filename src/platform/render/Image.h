@@ -32,9 +32,13 @@ class Image {
   uint64_t version() const { return version_; }  // changes whenever pixels change
 
   // PNG files. On failure: nullptr / false and `error` says why (path and decoder reason).
+  // Without an `error` string the reason is logged as an error instead, so it is never lost.
+  // Any PNG decodes to RGBA8 (grey, palette and RGB pictures get alpha 255).
   static std::shared_ptr<Image> LoadPng(const std::filesystem::path& path, std::string* error = nullptr);
   static std::shared_ptr<Image> DecodePng(const uint8_t* data, size_t size, std::string* error = nullptr);
   bool SavePng(const std::filesystem::path& path, std::string* error = nullptr) const;
+  // The PNG file's bytes in memory; empty on failure (an empty image).
+  std::vector<uint8_t> EncodePng(std::string* error = nullptr) const;
 
  private:
   static uint64_t NextId();

@@ -1,0 +1,197 @@
+// Pictures in memory and PNG files: round trips, ids and versions, and failures that name the
+// file and the reason.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/log/Log.h"
+#include "platform/render/Image.h"
+#include "platform/render/Sprite.h"
+#include "platform/scene/Engine.h"
+#include "platform/storage/Resources.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+using testing_support::TempDir;
+
+namespace {
+
+// A picture in which every channel of every pixel differs, alpha included.
+Image Gradient(int w, int h) {
+  Image image(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = image.PixelAt(x, y);
+      p[0] = static_cast<uint8_t>(x * 7);
+      p[1] = static_cast<uint8_t>(y * 13);
+      p[2] = static_cast<uint8_t>(x ^ y);
+      p[3] = static_cast<uint8_t>((x + y * w) % 256);
+    }
+  }
+  return image;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+TEST(Image, PngRoundTripKeepsEveryPixel) {
+  TempDir dir;
+  const Image original = Gradient(37, 19);  // odd sizes catch row-stride mistakes
+  const auto path = dir.path() / "gradient.png";
+  std::string error;
+  ASSERT_TRUE(original.SavePng(path, &error)) << error;
+
+  const auto loaded = Image::LoadPng(path, &error);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_EQ(loaded->width(), 37);
+  EXPECT_EQ(loaded->height(), 19);
+  EXPECT_EQ(loaded->pixels(), original.pixels());
+
+  const std::vector<uint8_t> bytes = original.EncodePng();
+  const auto decoded = Image::DecodePng(bytes.data(), bytes.size());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pixels(), original.pixels());
+}
+
+TEST(Image, TopRowComesFirst) {
+  // A PNG written with red on the top row must come back with red at y = 0.
+  Image image(2, 2);
+  image.PixelAt(0, 0)[0] = 255;
+  image.PixelAt(0, 0)[3] = 255;
+  const std::vector<uint8_t> bytes = image.EncodePng();
+  const auto decoded = Image::DecodePng(bytes.data(), bytes.size());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->PixelAt(0, 0)[0], 255);
+  EXPECT_EQ(decoded->PixelAt(0, 1)[0], 0);
+}
+
+TEST(Image, FailuresNameTheFileAndTheReason) {
+  TempDir dir;
+  const auto missing = dir.path() / "nowhere.png";
+  const auto truncated = dir.path() / "truncated.png";
+  const auto notPng = dir.path() / "text.png";
+  {
+    const std::vector<uint8_t> good = Gradient(8, 8).EncodePng();
+    WriteFile(truncated, std::string(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
+  }
+  WriteFile(notPng, "this is not a picture");
+
+  struct Case {
+    std::filesystem::path path;
+    const char* reason;
+  };
+  for (const Case& c : {Case{missing, "No such file"}, Case{truncated, ""}, Case{notPng, ""}}) {
+    SCOPED_TRACE(c.path.string());
+    std::string error;
+    EXPECT_EQ(Image::LoadPng(c.path, &error), nullptr);
+    EXPECT_NE(error.find(c.path.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    // Something beyond the path: the decoder's or the system's reason.
+    EXPECT_GT(error.size(), c.path.string().size() + 12) << error;
+  }
+}
+
+TEST(Image, FailureWithoutErrorStringIsLoggedOnce) {
+  TempDir dir;
+  Log::SetConsole(false);
+  Log::Capture log;
+  const auto path = dir.path() / "missing.png";
+  EXPECT_EQ(Image::LoadPng(path), nullptr);
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, path.string()));
+
+  std::string error;
+  EXPECT_EQ(Image::LoadPng(path, &error), nullptr);
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u) << "with an error string the caller reports it";
+}
+
+TEST(Image, SaveFailuresAreReported) {
+  TempDir dir;
+  std::string error;
+  EXPECT_FALSE(Gradient(4, 4).SavePng(dir.path() / "no-such-folder" / "x.png", &error));
+  EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
+
+  error.clear();
+  EXPECT_FALSE(Image().SavePng(dir.path() / "empty.png", &error));
+  EXPECT_NE(error.find("empty"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "empty.png"));
+}
+
+TEST(Image, CopiesAreNewPicturesAndAssignmentMovesTheVersion) {
+  Image a = Gradient(3, 3);
+  const Image b(a);
+  EXPECT_NE(a.id(), b.id());
+  EXPECT_EQ(a.pixels(), b.pixels());
+
+  Image c(1, 1);
+  const uint64_t id = c.id();
+  const uint64_t version = c.version();
+  c = a;
+  EXPECT_EQ(c.id(), id) << "assignment keeps the picture the backend cached";
+  EXPECT_GT(c.version(), version) << "and tells it to upload again";
+  EXPECT_EQ(c.width(), 3);
+
+  const uint64_t before = a.version();
+  a.MutablePixels()[0] = 1;
+  a.Touch();
+  EXPECT_EQ(a.version(), before + 2);
+}
+
+TEST(Image, NewImageIsTransparentBlack) {
+  const Image image(5, 4);
+  EXPECT_EQ(image.pixels().size(), 5u * 4u * 4u);
+  for (uint8_t v : image.pixels()) ASSERT_EQ(v, 0);
+  EXPECT_TRUE(Image(0, 3).empty());
+}
+
+// PNG files of the resource folders come out as sprites.
+class SpriteResources : public ::testing::Test {
+ protected:
+  SpriteResources() {
+    Log::SetConsole(false);
+    std::filesystem::create_directories(assets_.path() / "images" / "props");
+    EXPECT_TRUE(Gradient(30, 20).SavePng(assets_.path() / "images" / "face.png"));
+    EXPECT_TRUE(Gradient(4, 4).SavePng(assets_.path() / "images" / "props" / "comb.png"));
+    WriteFile(assets_.path() / "images" / "broken.png", "\x89PNG but not really");
+    engine_ = std::make_unique<Engine>(EngineConfig{assets_.path(), data_.path()});
+  }
+  TempDir assets_, data_;
+  Log::Capture log_;
+  std::unique_ptr<Engine> engine_;
+};
+
+TEST_F(SpriteResources, LoadsPngAsSpriteWithDefaults) {
+  const auto face = Resources::Load<Sprite>("images/face");
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->name, "face");
+  EXPECT_EQ(face->path, "images/face");
+  EXPECT_EQ(face->width(), 30);
+  EXPECT_EQ(face->height(), 20);
+  EXPECT_EQ(face->image->pixels(), Gradient(30, 20).pixels());
+  EXPECT_EQ(face->pixelsPerUnit, 100);
+  EXPECT_EQ(face->pivot, (Vector2{0.5f, 0.5f}));
+  EXPECT_EQ(face->size(), (Vector2{0.3f, 0.2f}));
+  EXPECT_EQ(Resources::Load<Sprite>("images/face"), face) << "cached";
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(SpriteResources, BrokenAndMissingFiles) {
+  EXPECT_EQ(Resources::Load<Sprite>("images/nothing"), nullptr);
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0u) << "absent is not an error of the resource folders";
+
+  EXPECT_EQ(Resources::Load<Sprite>("images/broken"), nullptr);
+  EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "broken.png"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "PNG"));
+
+  // A whole folder: the good ones, in path order; the broken one logged and left out.
+  const auto all = Resources::LoadAll<Sprite>("images");
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ((*all)[0]->path, "images/face");
+  EXPECT_EQ((*all)[1]->path, "images/props/comb");
+}
