@@ -7,10 +7,13 @@
 // Frame table for one press-drag-release, when events arrive between frames:
 //   frame | event arrived before it | GetPointerDown | GetPointer | GetPointerUp | delivered
 //   N     | Down at p               | true           | true       | false        | Down(p)
-//   N+1   | Move to q               | false          | true       | false        | Drag(q)
+//   N+1   | Move to q               | false          | true       | false        | Move(q)
 //   N+2   | Up at q                 | false          | false      | true         | Up(q)
+// Listeners turn Moves into drags (EventSystem.h for the UI, PointerInput2D.h for colliders).
 // Down and Up in the same frame both deliver, in order; GetPointerDown and GetPointerUp are then
-// both true and GetPointer is false.
+// both true and GetPointer is false. Cancel (the window lost the finger) ends a press without
+// an Up: GetPointer turns false, GetPointerUp stays false, listeners drop their capture.
+// A listener that throws is logged and counts as not having taken the event.
 
 #include <functional>
 #include <vector>
@@ -28,6 +31,8 @@ struct PointerEvent {
 };
 
 // A receiver of pointer events; returns true when it took the event (stops delivery).
+// Each listener keeps its own capture: one that took a Down should also take the Move and Up
+// events that follow it, so that a press never splits between the UI and the world.
 class PointerListener {
  public:
   virtual ~PointerListener() = default;
@@ -59,6 +64,7 @@ class Input : public Subsystem {
   void EarlyUpdate() override;
 
  private:
+  void Deliver(const PointerEvent& event);
   Engine& engine_;
   std::vector<PointerEvent> queue_;
   std::vector<PointerListener*> listeners_;
