@@ -34,7 +34,7 @@ using Json = nlohmann::json;
 // A short picture of a value for messages: "\"far\"", "[1,2]", "an object".
 std::string Show(const Json& j) {
   if (j.is_object()) return "an object";
-  std::string text = j.dump();
+  std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (text.size() > 40) text = text.substr(0, 37) + "...";
   return text;
 }

@@ -68,7 +68,7 @@ class TreeParser {
 
   static std::string Kind(const Json& j) {
     if (j.is_object()) return "an object";
-    std::string text = j.dump();
+    std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
     return text.size() > 40 ? text.substr(0, 37) + "..." : text;
   }
 
@@ -196,7 +196,12 @@ std::shared_ptr<Prefab> Prefab::Build(const Json& doc, std::string source, std::
   }
 
   // Every type first, so references are checked against a complete picture.
-  const ComponentRegistry& registry = ComponentRegistry::Get();
+  Engine* engine = Engine::TryGet();
+  if (!engine) {
+    reason = "no running engine, so no component registry to check the prefab against";
+    return nullptr;
+  }
+  const ComponentRegistry& registry = engine->Service<ComponentRegistry>();
   std::string unknown;
   ForEachNode(prefab->roots_, [&](const PrefabNode& n) {
     for (const PrefabComponent& c : n.components)

@@ -153,7 +153,9 @@ bool Preferences::Save() {
     else doc["string"][key] = std::get<std::string>(value);
   }
   std::string error;
-  if (!WriteFileAtomically(file_, doc.dump(2) + "\n", error)) {
+  // Text that is not UTF-8 is written with replacement characters rather than not at all.
+  const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (!WriteFileAtomically(file_, text, error)) {
     Log::Error("[Preferences] save failed: " + error);
     return false;
   }

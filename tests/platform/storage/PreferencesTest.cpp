@@ -71,6 +71,14 @@ TEST_F(PreferencesTest, KeysHoldOneKindAndOtherKindsReadAsDefault) {
   EXPECT_FALSE(prefs.HasKey("missing"));
 }
 
+TEST_F(PreferencesTest, TextThatIsNotUtf8StillSaves) {
+  Preferences::Get().SetString("name", std::string("caf\xe9", 4));
+  EXPECT_TRUE(Preferences::Get().Save());
+  Restart();
+  EXPECT_TRUE(Preferences::Get().HasKey("name"));
+  EXPECT_FALSE(log_.Contains(LogLevel::Warning, "damaged"));
+}
+
 TEST_F(PreferencesTest, DeletionsArePersistedToo) {
   Preferences& prefs = Preferences::Get();
   prefs.SetInt("a", 1);
