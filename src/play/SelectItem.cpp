@@ -1,0 +1,3 @@
+#include "play/SelectItem.h"
+
+// SelectItem is a plain holder of parts; everything it does is in the header.
