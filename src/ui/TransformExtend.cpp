@@ -20,6 +20,18 @@ namespace {
 // The tag, the missing object (empty), then " NULL", as the game has always logged it.
 void LogMissing(const char* what) { engine::Log::Error(std::string("[TransformExtend] ") + what + ": " + " NULL"); }
 
+// Writes one axis of a transform's vector (world position, local position or scale).
+template <Vector3 (Transform::*Get)() const, void (Transform::*Set)(Vector3)>
+void SetAxis(Transform* t, float Vector3::*axis, float value) {
+  if (!t) return;
+  Vector3 v = (t->*Get)();
+  v.*axis = value;
+  (t->*Set)(v);
+}
+constexpr auto SetWorldAxis = SetAxis<&Transform::position, &Transform::SetPosition>;
+constexpr auto SetLocalAxis = SetAxis<&Transform::localPosition, &Transform::SetLocalPosition>;
+constexpr auto SetScaleAxis = SetAxis<&Transform::localScale, &Transform::SetLocalScale>;
+
 float WithinHalfTurn(float z) { return z > 180.0f ? z - 360.0f : z; }
 
 void Recycle(Transform* transform) {
@@ -39,24 +51,9 @@ void TransformExtend::SetPosition(Transform* t, float x, float y, float z) { Set
 void TransformExtend::SetPosition(Transform* t, Vector3 p) {
   if (t) t->SetPosition(p);
 }
-void TransformExtend::SetX(Transform* t, float x) {
-  if (!t) return;
-  Vector3 p = t->position();
-  p.x = x;
-  t->SetPosition(p);
-}
-void TransformExtend::SetY(Transform* t, float y) {
-  if (!t) return;
-  Vector3 p = t->position();
-  p.y = y;
-  t->SetPosition(p);
-}
-void TransformExtend::SetZ(Transform* t, float z) {
-  if (!t) return;
-  Vector3 p = t->position();
-  p.z = z;
-  t->SetPosition(p);
-}
+void TransformExtend::SetX(Transform* t, float x) { SetWorldAxis(t, &Vector3::x, x); }
+void TransformExtend::SetY(Transform* t, float y) { SetWorldAxis(t, &Vector3::y, y); }
+void TransformExtend::SetZ(Transform* t, float z) { SetWorldAxis(t, &Vector3::z, z); }
 
 // --- Local position ---
 float TransformExtend::GetLocalPosX(const Transform* t) { return t ? t->localPosition().x : 0; }
@@ -68,24 +65,9 @@ void TransformExtend::SetLocalPosition(Transform* t, float x, float y, float z) 
 void TransformExtend::SetLocalPosition(Transform* t, Vector3 p) {
   if (t) t->SetLocalPosition(p);
 }
-void TransformExtend::SetLocalX(Transform* t, float x) {
-  if (!t) return;
-  Vector3 p = t->localPosition();
-  p.x = x;
-  t->SetLocalPosition(p);
-}
-void TransformExtend::SetLocalY(Transform* t, float y) {
-  if (!t) return;
-  Vector3 p = t->localPosition();
-  p.y = y;
-  t->SetLocalPosition(p);
-}
-void TransformExtend::SetLocalZ(Transform* t, float z) {
-  if (!t) return;
-  Vector3 p = t->localPosition();
-  p.z = z;
-  t->SetLocalPosition(p);
-}
+void TransformExtend::SetLocalX(Transform* t, float x) { SetLocalAxis(t, &Vector3::x, x); }
+void TransformExtend::SetLocalY(Transform* t, float y) { SetLocalAxis(t, &Vector3::y, y); }
+void TransformExtend::SetLocalZ(Transform* t, float z) { SetLocalAxis(t, &Vector3::z, z); }
 void TransformExtend::AddLocalX(Transform* t, float dx) { SetLocalX(t, GetLocalPosX(t) + dx); }
 void TransformExtend::AddLocalY(Transform* t, float dy) { SetLocalY(t, GetLocalPosY(t) + dy); }
 void TransformExtend::AddLocalZ(Transform* t, float dz) { SetLocalZ(t, GetLocalPosZ(t) + dz); }
@@ -99,24 +81,9 @@ void TransformExtend::SetScale(Transform* t, Vector3 s) {
   if (t) t->SetLocalScale(s);
 }
 void TransformExtend::SetScale(Transform* t, float s) { SetScale(t, Vector3{s, s, s}); }
-void TransformExtend::SetScaleX(Transform* t, float x) {
-  if (!t) return;
-  Vector3 s = t->localScale();
-  s.x = x;
-  t->SetLocalScale(s);
-}
-void TransformExtend::SetScaleY(Transform* t, float y) {
-  if (!t) return;
-  Vector3 s = t->localScale();
-  s.y = y;
-  t->SetLocalScale(s);
-}
-void TransformExtend::SetScaleZ(Transform* t, float z) {
-  if (!t) return;
-  Vector3 s = t->localScale();
-  s.z = z;
-  t->SetLocalScale(s);
-}
+void TransformExtend::SetScaleX(Transform* t, float x) { SetScaleAxis(t, &Vector3::x, x); }
+void TransformExtend::SetScaleY(Transform* t, float y) { SetScaleAxis(t, &Vector3::y, y); }
+void TransformExtend::SetScaleZ(Transform* t, float z) { SetScaleAxis(t, &Vector3::z, z); }
 
 // --- Rotation ---
 Vector3 TransformExtend::GetRotation(const Transform* t) { return t ? t->eulerAngles() : Vector3{}; }
