@@ -46,6 +46,11 @@ struct MakeupStepData {
   bool multipleStep = false;                 // one item of an item choice
   bool mainSubStep = false;                  // part of a run halved by the special step
   bool specialStep = false;                  // optional, offered to the player
+
+  // --- Run time (the level's, never content) ---
+  // Steps that took over the zones of the step before them (makeupStepCopy) hold the same
+  // token as that step: the level keeps the zone lists of one token equal, as one shared list.
+  std::shared_ptr<const int> zoneListShare;
 };
 
 }  // namespace lumora

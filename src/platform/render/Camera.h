@@ -19,6 +19,10 @@ class Camera : public Component {
  public:
   float orthographicSize = 5;
   Color backgroundColor{0.1f, 0.1f, 0.12f, 1};
+  // Scenes without a screen manager (sandbox scenes) let the camera fit itself every frame:
+  // orthographicSize = FittedOrthographicSize(Screen::Current(), designHalfHeight).
+  bool fitToScreen = false;
+  float designHalfHeight = 7.5f;
 
   // The first active camera (tagged "MainCamera" preferred); nullptr when none.
   static Camera* main();
@@ -27,6 +31,15 @@ class Camera : public Component {
   // Screen pixels (origin top-left, y down) <-> world units.
   Vector3 ScreenToWorldPoint(Vector2 screen) const;
   Vector2 WorldToScreenPoint(Vector3 world) const;
+  // Screen pixels per world unit on the current screen.
+  float pixelsPerUnit() const;
+
+  // The half-height that keeps a 9:16 design area `designHalfHeight` tall in view, as the
+  // screen manager fits the game camera: a = (height / width) / (16 / 9); taller screens get
+  // designHalfHeight * a (same width, more height), wider ones designHalfHeight / a.
+  static float FittedOrthographicSize(const Screen& screen, float designHalfHeight = 7.5f);
+
+  void Update() override;
 };
 
 }  // namespace engine

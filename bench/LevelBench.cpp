@@ -1,0 +1,44 @@
+// The shipped levels played by the bot headless without drawing: game seconds per wall second
+// (goal: at least 200x real time), the scratch masks' memory and the peak resident size.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/LevelRun.h"
+
+namespace {
+
+void BM_PlayLevel(benchmark::State& state, const std::string& level) {
+  lumora::LevelRunOptions o;
+  o.level = level;
+  o.assetsDir = std::filesystem::path(LUMORA_SOURCE_DIR) / "assets";
+  o.dataDir = std::filesystem::temp_directory_path() / "lumora-level-bench";
+  o.headless = true;
+  o.autoplay = true;
+  std::ostringstream out, err;
+  o.out = &out;
+  o.err = &err;
+  lumora::LevelRunResult r;
+  double gameSeconds = 0;
+  for (auto _ : state) {
+    if (lumora::RunLevel(o, r) != 0) state.SkipWithError(("not won: " + err.str()).c_str());
+    gameSeconds += r.gameSeconds;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["game_s_per_wall_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+  state.counters["game_seconds"] = r.gameSeconds;
+  state.counters["scratch_kb"] = static_cast<double>(r.scratchBytes) / 1024.0;
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+BENCHMARK_CAPTURE(BM_PlayLevel, Level_1, std::string("Level_1"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlayLevel, Level_2, std::string("Level_2"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlayLevel, Level_3, std::string("Level_3"))->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

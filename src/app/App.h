@@ -1,0 +1,40 @@
+#pragma once
+// One run of `makeover`: builds the engine on the chosen backend, opens the scene, runs frames
+// until the window closes, the game quits or --frames is reached, then saves the screenshot
+// and prints the run's timing line:
+//
+//   [makeover] frames=600 seconds=1.234 fps=486.2 first_frame_ms=41.7 peak_rss_mb=37.9
+//
+// (first_frame_ms counts from the start of the program to the end of its first drawn frame.)
+
+#include <chrono>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "services/ServicesOptions.h"
+
+namespace lumora {
+
+class App {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  // The scene opened without --scene, under the assets folder.
+  static constexpr const char* kDefaultScene = "scenes/engine_demo";
+
+  // Exit code: 0, CommandLine::kExitUsage for bad values, CommandLine::kExitFailure when the
+  // backend or the scene cannot start.
+  static int Run(const CommandLine& options, const ServicesOptions& services, TimePoint programStart,
+                 std::ostream& out, std::ostream& err);
+
+  // The assets folder: --assets, else "assets" in the working folder, else next to the
+  // program or three folders up (the build tree). Empty when none exists.
+  static std::filesystem::path FindAssets(const std::filesystem::path& programDir);
+  // --scene as given: an existing file, or a path under the assets folder with or without
+  // ".json". Empty when nothing matches.
+  static std::filesystem::path ResolveScene(const std::string& scene, const std::filesystem::path& assets);
+};
+
+}  // namespace lumora

@@ -1,0 +1,240 @@
+#include "app/Bot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "makeup/LevelMakeUp.h"
+#include "makeup/MakeupStepInfo.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scratch/ScratchMask.h"
+#include "play/DragDrop.h"
+#include "play/MakeupStepInfoDraw.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kArrived = 0.02f;  // the working point is on its goal
+constexpr int kRestBeforePress = 2;  // frames a tool must stand still before it is pressed
+constexpr int kPressTimeout = 10;
+constexpr int kStrokePoints = 28;
+constexpr int kDrawRetryFrames = 30;
+
+float Planar(engine::Vector3 a, engine::Vector3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+engine::Vector3 WorkingPoint(const MakeupStepData& step, const DragDrop& tool) {
+  if (const engine::Transform* origin = step.origin.get()) return origin->position();
+  return tool.transform()->position();
+}
+
+bool Usable(const DragDrop* tool) { return tool && tool->gameObject()->activeInHierarchy(); }
+
+}  // namespace
+
+Bot::Bot(LevelMakeUp* level) : level_(level) {}
+
+// --- Finger ---
+
+engine::Vector2 Bot::ToScreen(engine::Vector3 world) const {
+  const engine::Camera* camera = engine::Camera::main();
+  return camera ? camera->WorldToScreenPoint(world) : engine::Vector2{};
+}
+
+void Bot::Down(engine::Vector3 world) {
+  finger_ = world;
+  down_ = true;
+  ++presses_;
+  engine::Input::Get().InjectDown(ToScreen(world));
+}
+
+void Bot::MoveTo(engine::Vector3 world) {
+  finger_ = world;
+  engine::Input::Get().InjectMove(ToScreen(world));
+}
+
+void Bot::Up() {
+  if (!down_) return;
+  down_ = false;
+  engine::Input::Get().InjectUp(ToScreen(finger_));
+}
+
+// --- Per frame ---
+
+void Bot::Tick() {
+  LevelMakeUp* level = level_.get();
+  MakeupStepData* step = level ? level->CurrentStepData() : nullptr;
+  if (!step || level->isSetup) return;
+  if (level->currentStep != stepIndex_) {  // a new step: start clean
+    Up();
+    stepIndex_ = level->currentStep;
+    zone_ = nullptr;
+    path_.clear();
+    pathAt_ = 0;
+    rubPass_ = 0;
+    drawWait_ = 0;
+  }
+  DragDrop* tool = step->tool.get();
+  if (tool) {
+    const engine::Vector3 p = tool->transform()->position();
+    restFrames_ = Planar(p, lastToolPos_) < 1e-4f ? restFrames_ + 1 : 0;
+    lastToolPos_ = p;
+  }
+  if (level->gameState != GameState::IDLE || level->finishState || level->changeState) {
+    // An action that locks the tool ends the drag; a person lifts the finger then too.
+    if (down_ && step->makeupStepType != MakeupStepType::DRAW && (!tool || tool->isLock)) Up();
+    return;
+  }
+  switch (step->makeupStepType) {
+    case MakeupStepType::DRAG: PlayDrag(*step); break;
+    case MakeupStepType::ERASE:
+    case MakeupStepType::RESTORE: PlayRub(*step); break;
+    case MakeupStepType::DRAW: PlayDraw(*step); break;
+    case MakeupStepType::AUTO: Up(); break;
+  }
+}
+
+bool Bot::HoldTool(DragDrop& tool) {
+  if (down_) {
+    if (tool.isLock) {
+      Up();
+      return false;
+    }
+    if (tool.isDragging) {
+      pressFrames_ = 0;
+      return true;
+    }
+    if (++pressFrames_ > kPressTimeout) Up();  // the press missed the tool: lift and try again
+    return false;
+  }
+  if (tool.isLock || !Usable(&tool) || restFrames_ < kRestBeforePress) return false;
+  pressFrames_ = 0;
+  Down(tool.transform()->position());
+  return false;
+}
+
+bool Bot::SteerWorkingPoint(const MakeupStepData& step, DragDrop& tool, engine::Vector3 goal) {
+  // The tool sits at (tool at press) + (finger - finger at press); its working point keeps its
+  // offset from the tool, so the finger that puts the working point on `goal` is known exactly.
+  const engine::Vector3 offset = WorkingPoint(step, tool) - tool.transform()->position();
+  const engine::Vector3 wanted = tool.mouseDragStartPosition + (goal - offset - tool.spriteDragStartPosition);
+  const float left = Planar(wanted, finger_);
+  if (left <= kArrived) return Planar(WorkingPoint(step, tool), goal) <= kArrived * 4;
+  const float move = std::min(left, kStep);
+  engine::Vector3 next = finger_ + (wanted - finger_) * (move / left);
+  next.z = finger_.z;
+  MoveTo(next);
+  return false;
+}
+
+void Bot::PlayDrag(MakeupStepData& step) {
+  DragDrop* tool = step.tool.get();
+  if (!tool) return;
+  const MakeupStepInfo* zone = nullptr;
+  for (const auto& ref : step.stepInfo)
+    if (ref && !ref->isFinish && ref->target && ref->gameObject()->activeInHierarchy()) {
+      zone = ref.get();
+      break;
+    }
+  if (!zone) return;
+  if (zone != zone_) {
+    zone_ = zone;
+    zoneFrames_ = 0;
+  }
+  if (!HoldTool(*tool)) return;
+  if (++zoneFrames_ > kGiveUpFrames) {  // the zone does not take: lift, and come again
+    zoneFrames_ = 0;
+    Up();
+    return;
+  }
+  SteerWorkingPoint(step, *tool, zone->target->position());
+}
+
+void Bot::PlanRows(const MakeupStepInfo& zone) {
+  path_.clear();
+  pathAt_ = 0;
+  const engine::ScratchMask* mask = zone.sc.get();
+  if (!mask || mask->width() <= 0) return;
+  engine::Vector2 c[4];
+  mask->WorldCorners(c);  // bottom-left, bottom-right, top-right, top-left
+  const engine::Vector2 across = c[1] - c[0];
+  const engine::Vector2 up = c[3] - c[0];
+  const float widthWorld = std::hypot(across.x, across.y);
+  const float heightWorld = std::hypot(up.x, up.y);
+  const float brush = mask->brushRadius * widthWorld / static_cast<float>(mask->width());
+  const float spacing = std::max(brush * 1.3f, 0.02f);
+  const int rows = std::max(1, static_cast<int>(std::ceil(heightWorld / spacing)));
+  const float shift = (rubPass_ % 2) * 0.5f;  // later passes run between the earlier rows
+  for (int r = 0; r <= rows; ++r) {
+    const float v = std::clamp((static_cast<float>(r) + shift) / static_cast<float>(rows), 0.0f, 1.0f);
+    const engine::Vector2 a = c[0] + up * v;
+    const engine::Vector2 b = a + across;
+    const bool forth = r % 2 == 0;
+    path_.push_back({forth ? a.x : b.x, forth ? a.y : b.y, 0});
+    path_.push_back({forth ? b.x : a.x, forth ? b.y : a.y, 0});
+  }
+  ++rubPass_;
+}
+
+void Bot::PlayRub(MakeupStepData& step) {
+  DragDrop* tool = step.tool.get();
+  if (!tool) return;
+  const MakeupStepInfo* zone = nullptr;
+  for (const auto& ref : step.stepInfo)
+    if (ref && !ref->isFinish && ref->sc) {
+      zone = ref.get();
+      break;
+    }
+  if (!zone) return;
+  if (!HoldTool(*tool)) return;
+  if (zone != zone_ || pathAt_ >= path_.size()) {
+    zone_ = zone;
+    PlanRows(*zone);
+    if (path_.empty()) return;
+  }
+  if (SteerWorkingPoint(step, *tool, path_[pathAt_])) ++pathAt_;
+}
+
+void Bot::PlayDraw(MakeupStepData& step) {
+  const MakeupStepInfoDraw* zone = nullptr;
+  for (const auto& ref : step.stepInfo)
+    if (const auto* draw = dynamic_cast<const MakeupStepInfoDraw*>(ref.get());
+        draw && !draw->isFinish && draw->drawObject && draw->gameObject()->activeInHierarchy()) {
+      zone = draw;
+      break;
+    }
+  if (!zone) return;
+  if (drawWait_ > 0) {
+    --drawWait_;
+    return;
+  }
+  if (path_.empty()) {
+    // An arch from the shape's left end to its right end through its middle, as a brow is drawn.
+    const engine::Bounds2D b = zone->drawObject->bounds();
+    const float h = b.size().y;
+    const engine::Vector2 mid = b.center();
+    for (int i = 0; i <= kStrokePoints; ++i) {
+      const float t = static_cast<float>(i) / kStrokePoints;
+      const float x = b.min.x + (b.max.x - b.min.x) * t;
+      const float y = mid.y - 0.25f * h + 0.8f * h * std::sin(kPi * t);
+      path_.push_back({x, y, 0});
+    }
+    pathAt_ = 0;
+  }
+  if (!down_) {
+    Down(path_[0]);
+    pathAt_ = 1;
+    return;
+  }
+  if (pathAt_ < path_.size()) {
+    MoveTo(path_[pathAt_++]);
+    return;
+  }
+  Up();  // judged when the finger lifts; if the step goes on, draw again after a pause
+  path_.clear();
+  drawWait_ = kDrawRetryFrames;
+}
+
+}  // namespace lumora

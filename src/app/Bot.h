@@ -1,0 +1,80 @@
+#pragma once
+// Plays a live makeover level the way a person would, through the pointer only: it presses on
+// the step's tool, drags it so the tool's working point reaches each zone's target, rubs it
+// row by row over the pictures of erase and restore zones, draws a stroke along the shape of
+// a drawing zone, and keeps its hands off during intros, actions and automatic steps. It
+// reads the level's public state (current step, phase, zones, tool, working point) to decide
+// where to move, and turns world points into screen pixels with the main camera.
+//
+// Call Tick once per frame before the engine steps; the events it injects reach the game at
+// the start of that frame, as real input does. What it does per frame, by the level's state:
+//   state            | finger
+//   not IDLE         | lifted if the tool got locked (an action took it); otherwise left alone
+//   IDLE, DRAG       | tool at rest and unlocked: press on it; held: move the working point
+//                    | toward the first unfinished zone's target (at most kStep per frame)
+//   IDLE, ERASE/RESTORE | held: follow a row-by-row path over the first unfinished zone's mask
+//   IDLE, DRAW       | down at the shape's left end, an arched stroke to its right end, up;
+//                    | again after a pause if the stroke was not taken
+//   IDLE, AUTO       | nothing
+// A press the tool did not take, or a zone that does not finish, is given up after a while
+// and tried again, so a bot never holds on forever.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/Math.h"
+#include "platform/scene/Object.h"
+
+namespace lumora {
+
+class DragDrop;
+class LevelMakeUp;
+class MakeupStepInfo;
+struct MakeupStepData;
+
+class Bot {
+ public:
+  static constexpr float kStep = 0.22f;      // world units the finger moves per frame at most
+  static constexpr int kGiveUpFrames = 600;  // a zone that does not finish in this long is retried
+
+  explicit Bot(LevelMakeUp* level);
+
+  void Tick();
+
+  bool fingerDown() const { return down_; }
+  int64_t presses() const { return presses_; }
+
+ private:
+  void PlayDrag(MakeupStepData& step);
+  void PlayRub(MakeupStepData& step);
+  void PlayDraw(MakeupStepData& step);
+
+  // Presses on the tool when it rests unlocked; true while the tool follows the finger.
+  bool HoldTool(DragDrop& tool);
+  // Moves the finger so the working point heads for `goal`; true once it is there.
+  bool SteerWorkingPoint(const MakeupStepData& step, DragDrop& tool, engine::Vector3 goal);
+  void PlanRows(const MakeupStepInfo& zone);
+
+  void Down(engine::Vector3 world);
+  void MoveTo(engine::Vector3 world);
+  void Up();
+  engine::Vector2 ToScreen(engine::Vector3 world) const;
+
+  engine::Ref<LevelMakeUp> level_;
+  bool down_ = false;
+  engine::Vector3 finger_{};  // world point of the finger
+  int64_t presses_ = 0;
+
+  int32_t stepIndex_ = -1;
+  engine::Vector3 lastToolPos_{};
+  int restFrames_ = 0;     // frames the tool has not moved
+  int pressFrames_ = 0;    // frames since the press, until the tool follows
+  int zoneFrames_ = 0;     // frames spent on the current zone
+  const MakeupStepInfo* zone_ = nullptr;
+  std::vector<engine::Vector3> path_;  // rub rows or the stroke, in world points
+  size_t pathAt_ = 0;
+  int rubPass_ = 0;
+  int drawWait_ = 0;
+};
+
+}  // namespace lumora

@@ -1,0 +1,54 @@
+#pragma once
+// The command line of `makeover`, parsed without side effects so tests can run every case.
+//
+//   makeover [--scene PATH] [--data-dir DIR] [--assets DIR] [--size WxH] [--headless]
+//            [--frames N] [--screenshot FILE] [--help]
+//   makeover [--headless] [--autoplay] --level NAME [--max-game-seconds S] [--screenshot-dir DIR]
+//   makeover check-content [--assets DIR]
+//
+// "--flag value" and "--flag=value" are the same. An unknown flag, a missing or bad value, or
+// a stray argument is an error: the program prints it with the usage and exits 2.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+struct CommandLine {
+  static constexpr int kExitUsage = 2;  // bad command line
+  static constexpr int kExitFailure = 1;  // a scene or backend that cannot start
+
+  std::string scene;                 // empty: the default scene
+  std::optional<std::filesystem::path> dataDir;  // empty: the user's data directory for the game
+  std::optional<std::filesystem::path> assetsDir;  // empty: found next to the program
+  int width = 540;
+  int height = 960;
+  bool headless = false;
+  std::optional<long> frames;        // stop after this many frames
+  std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
+  bool help = false;
+
+  // One level on its own instead of a scene.
+  std::string level;
+  bool autoplay = false;       // the bot plays
+  double maxGameSeconds = 600;  // then the level counts as stuck
+  std::optional<std::filesystem::path> screenshotDir;
+
+  // `check-content`: load every level template and report what is broken.
+  bool checkContent = false;
+
+  struct Result;
+  static Result Parse(const std::vector<std::string>& args);  // args without the program name
+  static Result Parse(int argc, char** argv);
+  static std::string Usage();
+};
+
+struct CommandLine::Result {
+  CommandLine options;
+  std::string error;  // empty when the line is good
+  bool ok() const { return error.empty(); }
+};
+
+}  // namespace lumora

@@ -1,0 +1,155 @@
+#include "platform/headless/HeadlessBackend.h"
+
+#include "platform/log/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/scene/Engine.h"
+#include "platform/sdl/PointerTranslator.h"
+#include "platform/sdl/SdlFonts.h"
+#include "platform/sdl/SdlRenderBackend.h"
+
+namespace engine {
+
+HeadlessBackend::HeadlessBackend() = default;
+
+HeadlessBackend::~HeadlessBackend() { Close(); }
+
+bool HeadlessBackend::Open(Engine& engine, const BackendOptions& options, std::string* error) {
+  Close();
+  if (options.width <= 0 || options.height <= 0) {
+    if (error) *error = "surface size must be positive";
+    return false;
+  }
+  // The pictures' own byte order (RGBA): SDL then blits them without converting each pixel.
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface_) {
+    if (error) *error = std::string("cannot make the offscreen surface: ") + SDL_GetError();
+    return false;
+  }
+  renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!renderer_) {
+    if (error) *error = std::string("cannot make the software renderer: ") + SDL_GetError();
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    return false;
+  }
+  engine_ = &engine;
+  Screen& screen = Screen::Current();
+  screen.width = options.width;
+  screen.height = options.height;
+
+  fonts_ = std::make_unique<SdlFonts>(engine.config().assetsDir / "fonts");
+  fonts_->InstallMeasurer();
+  draw_ = std::make_unique<SdlRenderBackend>(renderer_, *fonts_);
+  draw_->SetPresent(false);
+  draw_->SetDirectSurface(surface_);
+  pointer_ = std::make_unique<PointerTranslator>(engine.Service<Input>());
+  pointer_->SetSurface(options.width, options.height);
+  SeedLocalTime(engine.clock());
+  SetRendering(options.render);
+  return true;
+}
+
+void HeadlessBackend::Close() {
+  if (engine_) {
+    if (auto* rs = engine_->FindService<RenderSystem>(); rs && rs->backend() == draw_.get()) rs->SetBackend(nullptr);
+  }
+  pointer_.reset();
+  draw_.reset();
+  fonts_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (surface_) SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+  engine_ = nullptr;
+}
+
+void HeadlessBackend::SetRendering(bool on) {
+  rendering_ = on;
+  if (engine_) engine_->Service<RenderSystem>().SetBackend(on ? draw_.get() : nullptr);
+}
+
+bool HeadlessBackend::Frame() {
+  if (!engine_) return false;
+  engine_->Step(kFrameSeconds);
+  ++frames_;
+  drawnThisFrame_ = rendering_;
+  NoteFrameDrawn();
+  return !engine_->quitRequested();
+}
+
+bool HeadlessBackend::DrawNow() {
+  if (!engine_ || !draw_) return false;
+  RenderSystem& rs = engine_->Service<RenderSystem>();
+  draw_->DrawFrame(rs.BuildFrame(), rs.CurrentView());
+  drawnThisFrame_ = true;
+  return true;
+}
+
+Image HeadlessBackend::ReadPixels() {
+  Image out;
+  if (!draw_) return out;
+  if (!drawnThisFrame_ || frames_ == 0) DrawNow();
+  std::string error;
+  if (!draw_->ReadPixels(out, &error)) Log::Error("[Headless] " + error);
+  return out;
+}
+
+bool HeadlessBackend::SaveScreenshot(const std::filesystem::path& file, std::string* error) {
+  if (!draw_) {
+    if (error) *error = "the headless backend is not open";
+    return false;
+  }
+  if (!drawnThisFrame_ || frames_ == 0) DrawNow();
+  Image picture;
+  if (!draw_->ReadPixels(picture, error)) return false;
+  std::string reason;
+  if (!picture.SavePng(file, &reason)) {
+    if (error) *error = reason;
+    return false;
+  }
+  return true;
+}
+
+void HeadlessBackend::InjectMouse(Uint32 type, Vector2 p) {
+  if (!pointer_) return;
+  SDL_Event e{};
+  e.type = type;
+  const int x = static_cast<int>(p.x);
+  const int y = static_cast<int>(p.y);
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.which = 0;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = SDL_BUTTON_LMASK;
+  } else {
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  pointer_->Handle(e);
+}
+
+void HeadlessBackend::InjectTouch(Uint32 type, int finger, Vector2 p) {
+  if (!pointer_ || !surface_) return;
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = p.x / static_cast<float>(surface_->w);
+  e.tfinger.y = p.y / static_cast<float>(surface_->h);
+  e.tfinger.pressure = type == SDL_FINGERUP ? 0.0f : 1.0f;
+  pointer_->Handle(e);
+}
+
+void HeadlessBackend::PointerDown(Vector2 p) { InjectMouse(SDL_MOUSEBUTTONDOWN, p); }
+void HeadlessBackend::PointerMove(Vector2 p) { InjectMouse(SDL_MOUSEMOTION, p); }
+void HeadlessBackend::PointerUp(Vector2 p) { InjectMouse(SDL_MOUSEBUTTONUP, p); }
+void HeadlessBackend::TouchDown(int finger, Vector2 p) { InjectTouch(SDL_FINGERDOWN, finger, p); }
+void HeadlessBackend::TouchMove(int finger, Vector2 p) { InjectTouch(SDL_FINGERMOTION, finger, p); }
+void HeadlessBackend::TouchUp(int finger, Vector2 p) { InjectTouch(SDL_FINGERUP, finger, p); }
+
+}  // namespace engine

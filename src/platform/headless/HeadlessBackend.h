@@ -1,0 +1,71 @@
+#pragma once
+// The game without a window, a display or a sound card: for tests, benchmarks and the bot.
+// - Clock: every Frame() is one 1/60 s frame of simulated time; real time and the local
+//   date-time (the system's at Open, unless already set) advance with it, never with the machine.
+// - Drawing: the same SDL renderer code as the window, into an offscreen surface (SDL's
+//   software renderer), read back as pixels or saved as PNG screenshots.
+// - Sound: none is played; the mixer, with no device attached, still moves playheads.
+// - Input: PointerDown/Move/Up build the SDL events a window would get and pass them through
+//   the same translator, so they reach the engine exactly as real input does (next frame).
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+
+#include "platform/math/Math.h"
+#include "platform/render/Image.h"
+#include "platform/sdl/PlatformBackend.h"
+
+namespace engine {
+
+class PointerTranslator;
+class SdlFonts;
+class SdlRenderBackend;
+
+class HeadlessBackend : public PlatformBackend {
+ public:
+  static constexpr double kFrameSeconds = 1.0 / 60.0;
+
+  HeadlessBackend();
+  ~HeadlessBackend() override;
+
+  bool Open(Engine& engine, const BackendOptions& options, std::string* error) override;
+  bool Frame() override;
+  bool SaveScreenshot(const std::filesystem::path& file, std::string* error) override;
+  void Close() override;
+
+  // Drawing every frame on or off (off: the scene is only drawn when pixels are asked for).
+  void SetRendering(bool on);
+  bool rendering() const { return rendering_; }
+
+  // --- Injected pointer, surface pixels; delivered at the start of the next frame ---
+  void PointerDown(Vector2 p);
+  void PointerMove(Vector2 p);
+  void PointerUp(Vector2 p);
+  void TouchDown(int finger, Vector2 p);  // fingers other than the first are ignored
+  void TouchMove(int finger, Vector2 p);
+  void TouchUp(int finger, Vector2 p);
+
+  // The last frame (drawn now if this frame was not); an empty image when closed.
+  Image ReadPixels();
+  int64_t frames() const { return frames_; }
+  // The drawing code (for tests that switch its software shortcuts off to compare).
+  SdlRenderBackend* renderBackend() const { return draw_.get(); }
+
+ private:
+  void InjectMouse(Uint32 type, Vector2 p);
+  void InjectTouch(Uint32 type, int finger, Vector2 p);
+  bool DrawNow();
+
+  Engine* engine_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlFonts> fonts_;
+  std::unique_ptr<SdlRenderBackend> draw_;
+  std::unique_ptr<PointerTranslator> pointer_;
+  bool rendering_ = true;
+  bool drawnThisFrame_ = false;
+  int64_t frames_ = 0;
+};
+
+}  // namespace engine

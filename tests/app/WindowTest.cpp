@@ -1,0 +1,212 @@
+// The real window under a real X server: Xvfb on a free display, the `makeover` program on the
+// demo scene, and xdotool pressing, dragging and releasing the demo tool with real X events.
+// The program reports the drop on its log; SIGTERM closes it the way a closed window does
+// (SDL turns it into a quit), and it saves a screenshot of its last frame. Skipped when Xvfb or
+// xdotool is not installed; every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/render/Image.h"
+#include "support/EngineFixture.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const fs::path candidate = fs::path(dir) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+// Starts a program with extra environment entries; its output goes to `log`.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const fs::path& log) {
+  // The extra entries replace inherited ones of the same name; DISPLAY is never inherited.
+  auto overridden = [&](const std::string& entry) {
+    const std::string key = entry.substr(0, entry.find('=') + 1);
+    if (key == "DISPLAY=") return true;
+    for (const auto& e : extraEnv)
+      if (e.rfind(key, 0) == 0) return true;
+    return false;
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!overridden(*e)) env.push_back(*e);
+  for (const auto& e : extraEnv) env.push_back(e);
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits up to `limit` for the process to end; its exit code, or -1 if it is still running.
+int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  while (Clock::now() < until) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+void Stop(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  if (WaitFor(pid, std::chrono::seconds(3)) < 0) {
+    ::kill(pid, SIGKILL);
+    WaitFor(pid, std::chrono::seconds(3));
+  }
+  pid = -1;
+}
+
+bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  while (Clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs xdotool (bounded); its output.
+std::string Xdo(const std::string& xdotool, const std::string& display, const std::vector<std::string>& args,
+                const fs::path& scratch) {
+  std::vector<std::string> all{xdotool};
+  all.insert(all.end(), args.begin(), args.end());
+  const fs::path out = scratch / "xdotool.out";
+  pid_t pid = Spawn(all, {"DISPLAY=" + display}, out);
+  if (pid <= 0) return {};
+  if (WaitFor(pid, std::chrono::seconds(10)) < 0) Stop(pid);
+  return ReadFile(out);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Stop(game_);
+    Stop(xvfb_);
+  }
+  testing_support::TempDir dir_;
+  pid_t xvfb_ = -1;
+  pid_t game_ = -1;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, DraggingTheDemoToolWithRealXEventsMovesIt) {
+  const std::string xvfb = FindOnPath("Xvfb");
+  const std::string xdotool = FindOnPath("xdotool");
+  if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs both)";
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "src/app/makeover";
+  ASSERT_TRUE(fs::exists(program)) << program << " is not built";
+
+  // A display number nobody uses: no lock file and no socket.
+  int number = -1;
+  for (int n = 73; n < 200 && number < 0; ++n)
+    if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+      number = n;
+  ASSERT_GE(number, 0) << "no free X display number";
+  const std::string display = ":" + std::to_string(number);
+  xvfb_ = Spawn({xvfb, display, "-screen", "0", "800x1100x24", "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.log");
+  ASSERT_GT(xvfb_, 0);
+  ASSERT_TRUE(PollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); }, std::chrono::seconds(10)))
+      << "Xvfb did not start: " << ReadFile(dir_.path() / "xvfb.log");
+
+  const fs::path log = dir_.path() / "game.log";
+  const fs::path shot = dir_.path() / "shot.png";
+  game_ = Spawn({program.string(), "--assets", testing_support::AssetsDir().string(), "--data-dir",
+                 (dir_.path() / "data").string(), "--frames", "3600", "--screenshot", shot.string()},
+                // The system's GL and X libraries keep memory until exit; in a sanitizer build
+                // that is not this program's leak.
+                {"DISPLAY=" + display, "ASAN_OPTIONS=detect_leaks=0"}, log);
+  ASSERT_GT(game_, 0);
+  std::string window, lastSearch;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        lastSearch = Xdo(xdotool, display, {"search", "--limit", "1", "--name", "^Lumora Makeover$"}, dir_.path());
+        window = lastSearch.substr(0, lastSearch.find('\n'));
+        return !window.empty() && window.find_first_not_of("0123456789") == std::string::npos;
+      },
+      std::chrono::seconds(30)))
+      << "no window appeared; xdotool said: " << lastSearch << "\nthe program said: " << ReadFile(log);
+
+  // The demo tool stands at world (2.6, 1.2); the 540x960 window shows 15 world units of
+  // height (64 px each) centred on the origin: pixel (436, 403). Drag it to (270, 600),
+  // world (0, -1.875).
+  Xdo(xdotool, display, {"mousemove", "--window", window, "436", "403"}, dir_.path());
+  Xdo(xdotool, display, {"mousedown", "1"}, dir_.path());
+  for (int step = 1; step <= 5; ++step) {
+    const int x = 436 + (270 - 436) * step / 5;
+    const int y = 403 + (600 - 403) * step / 5;
+    Xdo(xdotool, display, {"mousemove", "--window", window, std::to_string(x), std::to_string(y)}, dir_.path());
+  }
+  Xdo(xdotool, display, {"mouseup", "1"}, dir_.path());
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(log).find("dropped at") != std::string::npos; }, std::chrono::seconds(10)))
+      << "the drop was not reported: " << ReadFile(log);
+
+  ::kill(game_, SIGTERM);  // SDL makes this a quit, as closing the window does
+  const int code = WaitFor(game_, std::chrono::seconds(10));
+  game_ = code < 0 ? game_ : -1;
+  ASSERT_EQ(code, 0) << ReadFile(log);
+
+  const std::string out = ReadFile(log);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(\[DemoDragTool\] 'Tool' dropped at \((-?[0-9.]+), (-?[0-9.]+)\))")))
+      << out;
+  EXPECT_NEAR(std::stod(m[1]), 0.0, 0.2) << out;
+  EXPECT_NEAR(std::stod(m[2]), -1.875, 0.2) << out;
+  EXPECT_NE(out.find("[makeover] frames="), std::string::npos) << out;
+
+  // The last frame shows the tool's wooden handle where it was dropped.
+  std::string error;
+  const auto picture = engine::Image::LoadPng(shot, &error);
+  ASSERT_TRUE(picture) << error;
+  ASSERT_EQ(picture->width(), 540);
+  const uint8_t* p = picture->PixelAt(270, 600);
+  EXPECT_NEAR(p[0], 158, 20);
+  EXPECT_NEAR(p[1], 102, 20);
+  EXPECT_NEAR(p[2], 56, 20);
+}

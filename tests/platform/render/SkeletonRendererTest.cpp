@@ -1,0 +1,109 @@
+#include "platform/render/SkeletonRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/render/Image.h"
+#include "platform/scene/GameObject.h"
+#include "platform/skeleton/SkeletonAnimation.h"
+#include "platform/skeleton/SkeletonData.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+// A body (a red rectangle with a black outline), a face picture that exists, a hat picture
+// that does not, and a see-through slot.
+constexpr const char* kDoll = R"({
+  "bones": [{"name": "root"}, {"name": "head", "parent": "root", "y": 2}],
+  "slots": [
+    {"name": "body", "bone": "root", "attachment": "body"},
+    {"name": "face", "bone": "head", "attachment": "face"},
+    {"name": "hat", "bone": "head", "attachment": "hat"},
+    {"name": "ghost", "bone": "root", "attachment": "ghost", "color": "#ffffff00"}
+  ],
+  "skins": {"default": {
+    "body": {"body": {"type": "rect", "width": 2, "height": 1, "fill": "#ff0000",
+                      "outline": {"color": "#000000", "width": 0.1}}},
+    "face": {"face": {"type": "picture", "image": "face", "width": 1, "height": 1}},
+    "hat": {"hat": {"type": "picture", "image": "hat", "width": 1, "height": 0.5, "y": 0.8}},
+    "ghost": {"ghost": {"type": "ellipse", "width": 1, "height": 1, "fill": "#00ff00"}}
+  }},
+  "animations": {}
+})";
+
+}  // namespace
+
+class SkeletonRendererTest : public testing_support::EngineTest {
+ protected:
+  SkeletonRendererTest() {
+    // An assets folder of our own with the face picture only.
+    std::filesystem::create_directories(assets_.path() / "images");
+    Image face(4, 4);
+    face.SavePng(assets_.path() / "images" / "face.png");
+    engine_.reset();
+    EngineConfig config;
+    config.assetsDir = assets_.path();
+    config.dataDir = data_.path();
+    engine_ = std::make_unique<Engine>(config);
+
+    auto* go = GameObject::Create("Doll");
+    go->transform().SetPosition({10, 0, 0});
+    skeleton_ = go->AddComponent<SkeletonAnimation>();
+    std::string error;
+    skeleton_->SetSkeletonDataAsset(SkeletonData::Parse(kDoll, "doll.json", error));
+    EXPECT_TRUE(error.empty()) << error;
+    renderer_ = go->AddComponent<SkeletonRenderer>();
+    renderer_->sortingOrder = 4;
+  }
+  testing_support::TempDir assets_;
+  SkeletonAnimation* skeleton_ = nullptr;
+  SkeletonRenderer* renderer_ = nullptr;
+};
+
+TEST_F(SkeletonRendererTest, DrawsEachVisibleSlotInDrawOrderWithTheRenderersSorting) {
+  Frames(1);
+  DrawList list;
+  renderer_->Draw(list);
+  // body fill, body outline, face, hat (in place of its missing picture, the face); the
+  // transparent ghost is left out.
+  ASSERT_EQ(list.commands().size(), 4u);
+  const auto& c = list.commands();
+  EXPECT_EQ(c[0].texture, nullptr);
+  EXPECT_EQ(c[0].vertices[0].color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(c[1].vertices[0].color, (Color{0, 0, 0, 1}));
+  ASSERT_NE(c[2].texture, nullptr);
+  EXPECT_EQ(c[2].texture->width(), 4);
+  EXPECT_EQ(c[3].texture, c[2].texture);
+  for (const auto& cmd : c) {
+    EXPECT_EQ(cmd.sortingOrder, 4);
+    EXPECT_FALSE(cmd.screenSpace);
+  }
+  // The pose is in the world: the object stands at x = 10.
+  float minX = 1e9f;
+  for (const auto& v : c[0].vertices) minX = std::min(minX, v.position.x);
+  EXPECT_NEAR(minX, 9, 1e-4f);
+}
+
+TEST_F(SkeletonRendererTest, AMissingPictureIsNamedOnceAndReplacedByTheFirstThatLoads) {
+  Frames(1);
+  DrawList list;
+  renderer_->Draw(list);
+  renderer_->Draw(list);
+  EXPECT_EQ(log_.Count(LogLevel::Warning, "picture 'images/hat'"), 1u);
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "showing 'face' instead"));
+}
+
+TEST_F(SkeletonRendererTest, NothingIsDrawnWithoutAnActiveSkeleton) {
+  DrawList list;
+  skeleton_->SetEnabled(false);
+  renderer_->Draw(list);
+  EXPECT_TRUE(list.commands().empty());
+  skeleton_->SetEnabled(true);
+  skeleton_->SetSkeletonDataAsset(nullptr);
+  renderer_->Draw(list);
+  EXPECT_TRUE(list.commands().empty());
+}
