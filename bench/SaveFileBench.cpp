@@ -1,24 +1,48 @@
-// Saving and loading the player's progress: 10,000 and 100,000 stages with two saved steps each,
-// the sizes the reference tool's `bench` measures for .NET's BinaryFormatter.
+// Saving and loading the player's progress: 10,000 and 100,000 stages with two saved steps
+// each, the graph the reference tool's `bench` gives .NET's BinaryFormatter (scripts/bench-save.sh
+// runs both side by side and prints the ratios).
+//
+// Two more modes, each meant for a fresh process so that the peak it reports is the load's own:
+//   bench_SaveFile --write-save N FILE   writes that graph of N stages to FILE
+//   bench_SaveFile --peak-memory FILE    loads FILE the way the game does (FileExtend::LoadData)
+//                                        and prints the peak resident memory above the baseline
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "data/FileExtend.h"
 #include "data/GameDataFormat.h"
+#include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
 
 using namespace lumora;
 
 namespace {
 
+// The reference tool's Scenarios.Stages(n).
 GameData Stages(int n) {
   GameData g;
+  g.typeMap = 1;
+  g.stages.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     auto s = std::make_shared<StageData>();
     s->name = "Level_" + std::to_string(i + 1);
-    s->id = "level_" + std::to_string(i + 1);
-    s->idThumb = "thumb_" + std::to_string(i + 1);
+    s->id = "stage_" + std::to_string(i + 1);
     s->index = i;
     s->level = i + 1;
+    s->isUnlocked = i % 2 == 0;
+    s->unlockType = static_cast<UnlockType>(i % 5);
+    s->unlockPrice = i % 7;
+    s->successCount = i % 3;
+    s->count = i;
     s->background = "bg_" + std::to_string(i % 10);
-    s->isUnlocked = true;
     s->saveStep = std::vector<StageStepData>{{0, i % 34}, {1, (i + 1) % 34}};
     g.stages.push_back(std::move(s));
   }
@@ -36,18 +60,95 @@ void BM_Save(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void BM_Load(benchmark::State& state) {
-  const auto bytes = GameDataFormat::Write(Stages(static_cast<int>(state.range(0))));
+// Loading only, as the reference tool times Deserialize: the graph of one round is freed while
+// the clock is stopped.
+void Load(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   for (auto _ : state) {
     auto g = GameDataFormat::Read(bytes);
     if (!g) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(g);
+    state.PauseTiming();
+    g.reset();
+    state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_Load(benchmark::State& state) { Load(state, GameDataFormat::Write(Stages(static_cast<int>(state.range(0))))); }
+
+// Loading the file BinaryFormatter itself wrote for 10,000 stages (its strings are not shared).
+void BM_LoadReferenceFile(benchmark::State& state) {
+  const auto path = std::filesystem::path(LUMORA_SOURCE_DIR) / ".." / "shared" / "nrbf" / "vectors" / "big.gd";
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  if (bytes.empty()) {
+    state.SkipWithError(("missing " + path.string()).c_str());
+    return;
+  }
+  Load(state, bytes);
+}
+
+long PeakKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;  // kilobytes on Linux
+}
+
+int WriteSave(int n, const char* file) {
+  std::string error;
+  if (!FileExtend::SaveDataTo(file, Stages(n), &error)) {
+    std::fprintf(stderr, "write failed: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int PeakMemory(const char* file) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lumora-peak-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::error_code ec;
+  fs::copy_file(file, dir / "GameData.gd", fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::fprintf(stderr, "cannot copy %s: %s\n", file, ec.message().c_str());
+    return 1;
+  }
+  const auto size = fs::file_size(dir / "GameData.gd");
+  engine::Log::SetConsole(false);
+  int status = 0;
+  {
+    engine::EngineConfig config;
+    config.dataDir = dir;
+    engine::Engine engine(config);
+    const long baseline = PeakKb();
+    auto data = FileExtend::LoadData("GameData");
+    const long peak = PeakKb();
+    if (!data) {
+      std::fprintf(stderr, "load failed\n");
+      status = 1;
+    } else {
+      const double above = static_cast<double>(peak - baseline) * 1024.0;
+      std::printf("file=%s stages=%zu bytes=%ju baseline_kb=%ld peak_kb=%ld above_baseline_bytes=%.0f ratio=%.2f\n", file,
+                  data->stages.size(), static_cast<uintmax_t>(size), baseline, peak, above,
+                  above / static_cast<double>(size));
+    }
+  }
+  fs::remove_all(dir, ec);
+  return status;
 }
 
 }  // namespace
 
 BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_LoadReferenceFile)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--write-save") return WriteSave(std::atoi(argv[2]), argv[3]);
+  if (argc == 3 && std::string_view(argv[1]) == "--peak-memory") return PeakMemory(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

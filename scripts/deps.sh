@@ -15,6 +15,7 @@ packages=(
   python3                                             # tools/ content generators
   xvfb xdotool                                        # window test: a real X server and real X input events
   mono-mcs mono-runtime                               # a real BinaryFormatter checks the save file
+  libcurl4-openssl-dev                                # HTTP downloads of pictures (FileExtend::DOLoadTexture)
 )
 
 missing=()

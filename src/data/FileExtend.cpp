@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/GameDataFormat.h"
+#include "data/WebRequest.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 
@@ -122,16 +123,20 @@ bool FileExtend::WriteAtomically(const fs::path& path, const std::vector<uint8_t
   return true;
 }
 
+bool FileExtend::SaveDataTo(const fs::path& path, const GameData& data, std::string* error) {
+  const std::vector<uint8_t> bytes = GameDataFormat::Write(data);
+  fs::path bak = path;
+  bak += ".bak";
+  return WriteAtomically(path, bytes, error, bak);
+}
+
 bool FileExtend::SaveData(std::string_view fileName, const GameData& data) {
   const fs::path path = FileNameToPath(std::string(fileName) + ".gd");
   try {
-    const std::vector<uint8_t> bytes = GameDataFormat::Write(data);
     std::error_code ec;
     const bool existed = fs::exists(path, ec);
-    fs::path bak = path;
-    bak += ".bak";
     std::string error;
-    if (!WriteAtomically(path, bytes, &error, bak)) {
+    if (!SaveDataTo(path, data, &error)) {
       Log::Error("[SaveData] Exception: " + std::string(fileName) + " " + error);
       return false;
     }
@@ -246,6 +251,90 @@ std::string FileExtend::HideUrl(std::string_view url) {
     out += pieces[i];
   }
   return out;
+}
+
+// --- Downloads ---
+
+engine::Routine FileExtend::DOLoadTexture(std::function<void(std::shared_ptr<engine::Image>, FileStatus)> result,
+                                          std::string url) {
+  WebRequest request(url);  // released when the routine ends, however it ends
+  float progress = 0;
+  float stall = 0;
+  request.Poll();
+  while (!request.isDone()) {
+    const float now = request.downloadProgress();
+    if (now == progress) {
+      stall += engine::Engine::Get().clock().deltaTime();
+    } else {
+      stall = 0;
+      progress = now;
+    }
+    if (stall >= kDownloadStallSeconds) {
+      Log::Error("[FileHelper] DOLoadTexture: " + url + " TimeOut");
+      request.Abort();
+      if (result) result(nullptr, FileStatus::TimeOut);
+      co_return;
+    }
+    OnProcessChanged.Raise(progress);
+    co_await engine::WaitFrame();
+    request.Poll();
+  }
+  if (!request.succeeded()) {
+    Log::Error(request.error());
+    if (result) result(nullptr, FileStatus::Fail);
+    co_return;
+  }
+  std::string why;
+  std::shared_ptr<engine::Image> texture = engine::Image::DecodePng(request.data().data(), request.data().size(), &why);
+  if (!texture) {
+    Log::Error("[FileHelper] DOLoadTexture: " + url + " is not a picture: " + why);
+    if (result) result(nullptr, FileStatus::Fail);
+    co_return;
+  }
+  Log::Info("[FileHelper] DOLoadTexture:  " + url);
+  if (result) result(std::move(texture), FileStatus::Success);
+}
+
+engine::Routine FileExtend::DOLoadSprite(std::string url, std::function<void(std::shared_ptr<engine::Sprite>)> result) {
+  std::shared_ptr<engine::Image> texture;
+  FileStatus status = FileStatus::Fail;
+  co_await DOLoadTexture(
+      [&](std::shared_ptr<engine::Image> t, FileStatus s) {
+        texture = std::move(t);
+        status = s;
+      },
+      url);
+  std::shared_ptr<engine::Sprite> sprite;
+  if (status == FileStatus::Success && texture) {
+    try {
+      // Named after the file in the address: "https://cdn/x/face.png" -> "face".
+      std::string name = url.substr(url.find_last_of('/') + 1);
+      name = name.substr(0, name.find_first_of("?#"));
+      name = name.substr(0, name.rfind('.'));
+      sprite = engine::Sprite::FromImage(std::move(texture), name, 100, {0, 0});
+    } catch (const std::exception& e) {
+      Log::Error(std::string("DoLoadSprite: ") + e.what());
+      sprite = nullptr;
+    }
+  }
+  if (result) result(std::move(sprite));
+}
+
+// --- Network ---
+
+bool FileExtend::IsConnected() {
+  network = engine::Network::Reachability();
+  isConnected = network == engine::NetworkReachability::ViaCarrier || network == engine::NetworkReachability::ViaLocalArea;
+  return isConnected;
+}
+
+std::string FileExtend::NetworkType() {
+  IsConnected();
+  switch (network) {
+    case engine::NetworkReachability::ViaCarrier: return "Mobile";
+    case engine::NetworkReachability::ViaLocalArea: return "Wifi";
+    default: return "Unknow";
+  }
 }
 
 }  // namespace lumora

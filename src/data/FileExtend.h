@@ -6,6 +6,10 @@
 // is kept as "<name>.gd.bak". A crash or a full disk in the middle of a save therefore never
 // loses the player's progress. Loading falls back to the backup when the main file cannot be
 // read, and a damaged file is set aside as "<name>.gd.damaged-N" instead of being overwritten.
+//
+// The routines below (DOLoadRes, DOLoadTexture, DOLoadSprite) run on a host component:
+//   host->StartRoutine(FileExtend::DOLoadRes<engine::TextAsset>(OnText, "Localization"));
+// Their callback is called once, when they end; a routine stopped earlier never calls it.
 
 #include <filesystem>
 #include <functional>
@@ -17,7 +21,13 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "data/FileStatus.h"
+#include "data/Notification.h"
 #include "data/StageData.h"
+#include "platform/render/Image.h"
+#include "platform/render/Sprite.h"
+#include "platform/routine/Routine.h"
+#include "platform/services/Network.h"
+#include "platform/storage/Resources.h"
 
 namespace lumora {
 
@@ -33,6 +43,37 @@ class FileExtend {
   // or neither can be read.
   static std::optional<GameData> LoadData(std::string_view fileName);
   static void Delete(const std::filesystem::path& path);
+  // The save itself, for any path (the data manager's file and the `save write` tool): the
+  // graph in the save format, replaced atomically, the previous file kept as path + ".bak".
+  static bool SaveDataTo(const std::filesystem::path& path, const GameData& data, std::string* error);
+
+  // --- Resource folders and downloads ---
+  // Loads `fileName` of asset kind T (text asset, audio clip, picture) from the resource
+  // folders on a later frame, waiting a frame at a time: result(asset, Success), or
+  // result(nullptr, NotFound) when there is none (or it cannot be read).
+  template <class T>
+  static engine::Routine DOLoadRes(std::function<void(std::shared_ptr<T>, FileStatus)> result, std::string fileName);
+  // An HTTP GET of a picture at `url`, moved on once a frame (never blocking it). Raises
+  // OnProcessChanged with the progress each frame; when the progress has not moved for 5 s of
+  // game time, aborts with result(nullptr, TimeOut). A network or HTTP error, or a body that is
+  // not a picture, gives result(nullptr, Fail); else result(texture, Success).
+  static engine::Routine DOLoadTexture(std::function<void(std::shared_ptr<engine::Image>, FileStatus)> result,
+                                       std::string url);
+  // DOLoadTexture, then a sprite over the whole picture with its pivot at the bottom-left
+  // corner: result(sprite), or result(nullptr) on any failure.
+  static engine::Routine DOLoadSprite(std::string url, std::function<void(std::shared_ptr<engine::Sprite>)> result);
+  static constexpr float kDownloadStallSeconds = 5.0f;
+  // Download progress, 0..1 (any number of subscribers).
+  static inline Notification<float> OnProcessChanged{"FileExtend.OnProcessChanged"};
+
+  // --- Network ---
+  // Reads the engine's reachability into `network` and `isConnected`: true over carrier data or
+  // a local area network.
+  static bool IsConnected();
+  // "Mobile" for carrier data, "Wifi" for a local area network, "Unknow" otherwise.
+  static std::string NetworkType();
+  static inline bool isConnected = false;
+  static inline engine::NetworkReachability network = engine::NetworkReachability::NotReachable;
 
   // Writes all bytes to `path`, replacing it, creating its folder when missing.
   static void Save(const std::function<void(FileStatus)>& status, const std::filesystem::path& path,
@@ -48,5 +89,15 @@ class FileExtend {
   static bool WriteAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                               std::string* error, const std::filesystem::path& keepPreviousAs = {});
 };
+
+// --- Template definitions ---
+
+template <class T>
+engine::Routine FileExtend::DOLoadRes(std::function<void(std::shared_ptr<T>, FileStatus)> result, std::string fileName) {
+  engine::AsyncLoad<T> load = engine::Resources::LoadAsync<T>(fileName);
+  while (!load.isDone()) co_await engine::WaitFrame();
+  std::shared_ptr<T> asset = load.result();
+  if (result) result(asset, asset ? FileStatus::Success : FileStatus::NotFound);
+}
 
 }  // namespace lumora

@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 
 namespace lumora {
@@ -71,14 +74,83 @@ std::string ListName(std::string_view element) {
 
 // ---------------------------------------------------------------- writing
 
+// Strings written lately, by value, with their object ids: a small direct-mapped cache, so a
+// key that many stages share ("bg_03", "") is written once and referenced after, at the cost
+// of a few dozen kilobytes instead of a table as large as the graph. .NET does the same for one
+// string object met twice; writing an equal string again is always valid, only larger.
+class RecentStrings {
+ public:
+  // The id of an equal string still in the cache, or 0 after remembering `id` for `s`.
+  int32_t FindOrAdd(std::string_view s, int32_t id) {
+    const auto h = static_cast<uint32_t>(std::hash<std::string_view>{}(s));
+    Slot& slot = slots_[h & (kSlots - 1)];
+    if (slot.id != 0 && slot.hash == h && slot.size == s.size() && std::memcmp(slot.data, s.data(), s.size()) == 0)
+      return slot.id;
+    slot = {s.data(), static_cast<uint32_t>(s.size()), h, id};
+    return 0;
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;
+  struct Slot {
+    const char* data = nullptr;  // into the graph being written, which outlives the writer
+    uint32_t size = 0;
+    uint32_t hash = 0;
+    int32_t id = 0;  // 0: empty (object ids start at 1)
+  };
+  std::array<Slot, kSlots> slots_{};
+};
+
+// Which stages of the list were met before (one stage object listed twice is one object): open
+// addressing on positions into the list of distinct stages.
+class SeenStages {
+ public:
+  explicit SeenStages(size_t expected) {
+    size_t cap = 16;
+    while (cap < expected * 2) cap <<= 1;
+    slots_.assign(cap, 0);
+  }
+  // The position of `p` in `distinct` when it is there already; else appends it and says -1.
+  int64_t Check(const StageData* p, std::vector<const StageData*>& distinct) {
+    const auto h = static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == 0) {
+        distinct.push_back(p);
+        slots_[i] = static_cast<uint32_t>(distinct.size());
+        return -1;
+      }
+      if (distinct[slots_[i] - 1] == p) return slots_[i] - 1;
+    }
+  }
+
+ private:
+  std::vector<uint32_t> slots_;  // 1 + position in `distinct`; 0: empty
+};
+
+// Lays the graph out as BinaryFormatter does. Object ids come from one counter in the order
+// references are met, and the objects behind references are written breadth first after the
+// root. For this graph the breadth-first queue is five phases, each filled only by the one
+// before: the stage list and its array; every distinct stage; the step lists; their arrays;
+// the steps. Within the last three and among the stages the ids run consecutively, so the
+// phases need no queue of their own.
 class Writer {
  public:
-  explicit Writer(const GameData& data) : data_(data) {
-    out_.reserve(256 + data.stages.size() * 240);
-    strings_.reserve(data.stages.size() * 4);
+  explicit Writer(const GameData& data) : data_(data), seen_(data.stages.size()) {
+    size_t guess = 1024;
+    for (const auto& s : data.stages) {
+      guess += 160;
+      if (!s) continue;
+      guess += s->name.size() + s->id.size() + s->idThumb.size() + s->description.size() +
+               (s->background ? s->background->size() : 0);
+      if (s->saveStep) guess += 64 + s->saveStep->size() * 32;
+    }
+    out_.reserve(guess);  // filled (and zeroed) a slice at a time, while the slice is in the cache
+    distinct_.reserve(data.stages.size());
+    stepLists_.reserve(data.stages.size());
   }
 
   std::vector<uint8_t> Run() {
+    Room(128);
     const int32_t rootId = Take();
     U8(kHeader);
     I32(rootId);
@@ -89,31 +161,24 @@ class Writer {
     U8(kBinaryLibrary);
     I32(libraryId_);
     Lps(GameDataFormat::kLibraryName);
-    WriteRoot(rootId);
-    // Everything referenced so far, breadth first, the way BinaryFormatter lays it out.
-    while (!queue_.empty()) {
-      Pending p = queue_.front();
-      queue_.pop_front();
-      switch (p.kind) {
-        case Pending::StageList: WriteStageList(p); break;
-        case Pending::StageArray: WriteStageArray(p); break;
-        case Pending::Stage: WriteStage(p); break;
-        case Pending::StepList: WriteStepList(p); break;
-        case Pending::StepArray: WriteStepArray(p); break;
-        case Pending::Step: WriteStep(p); break;
-      }
-    }
+    const int32_t listId = WriteRoot(rootId);
+    const int32_t arrayId = WriteStageList(listId);
+    const int32_t firstStage = WriteStageArray(arrayId);
+    for (size_t k = 0; k < distinct_.size(); ++k) WriteStage(firstStage + static_cast<int32_t>(k), *distinct_[k]);
+    const int32_t firstArray = next_;
+    for (const auto& [steps, id] : stepLists_) WriteStepList(id, *steps);
+    int32_t stepId = next_;
+    for (size_t k = 0; k < stepLists_.size(); ++k)
+      WriteStepArray(firstArray + static_cast<int32_t>(k), *stepLists_[k].first);
+    for (const auto& list : stepLists_)
+      for (const StageStepData& step : *list.first) WriteStep(stepId++, step);
+    Room(1);
     U8(kMessageEnd);
+    out_.resize(pos_);
     return std::move(out_);
   }
 
  private:
-  struct Pending {
-    enum Kind { StageList, StageArray, Stage, StepList, StepArray, Step } kind;
-    int32_t id;
-    const void* object;
-  };
-
   static int32_t Capacity(size_t n) {
     if (n == 0) return 0;
     size_t c = 4;
@@ -121,15 +186,22 @@ class Writer {
     return static_cast<int32_t>(c);
   }
 
+  // Makes room for `n` more bytes; the writes below do not check.
+  void Room(size_t n) {
+    if (pos_ + n <= out_.size()) return;
+    size_t want = std::max(pos_ + n, out_.size() + (64u << 10));
+    if (want > out_.capacity()) want = std::max(pos_ + n, out_.capacity() * 2);
+    out_.resize(want);
+  }
   int32_t Take() { return next_++; }
-  void U8(uint8_t v) { out_.push_back(v); }
+  void U8(uint8_t v) { out_[pos_++] = v; }
   void I32(int32_t v) {
-    uint8_t b[4];
-    std::memcpy(b, &v, 4);  // little-endian machines only, as every target of the game is
-    out_.insert(out_.end(), b, b + 4);
+    std::memcpy(out_.data() + pos_, &v, 4);  // little-endian machines only, as every target of the game is
+    pos_ += 4;
   }
   void Bool(bool v) { U8(v ? 1 : 0); }
   void Lps(std::string_view s) {
+    Room(5 + s.size());
     size_t n = s.size();
     do {
       uint8_t b = n & 0x7F;
@@ -137,28 +209,31 @@ class Writer {
       if (n) b |= 0x80;
       U8(b);
     } while (n);
-    out_.insert(out_.end(), s.begin(), s.end());
+    if (!s.empty()) std::memcpy(out_.data() + pos_, s.data(), s.size());
+    pos_ += s.size();
   }
   void Names(std::initializer_list<std::string_view> names) {
+    Room(4);
     I32(static_cast<int32_t>(names.size()));
     for (auto n : names) Lps(n);
   }
 
   void String(const std::string& s) {
-    auto it = strings_.find(s);
-    if (it != strings_.end()) {
+    Room(10 + s.size());
+    const int32_t id = next_;
+    if (const int32_t known = strings_.FindOrAdd(s, id)) {
       U8(kMemberReference);
-      I32(it->second);
+      I32(known);
       return;
     }
-    const int32_t id = Take();
-    strings_.emplace(std::string_view(s), id);
+    Take();
     U8(kObjectString);
     I32(id);
     Lps(s);
   }
 
   void Enum(int32_t value, int32_t& metadataId, std::string_view typeName) {
+    Room(128);
     const int32_t id = -Take();
     if (metadataId == 0) {
       metadataId = id;
@@ -166,6 +241,7 @@ class Writer {
       I32(id);
       Lps(typeName);
       Names({"value__"});
+      Room(16);
       U8(kTypePrimitive);
       U8(kPrimInt32);
       I32(libraryId_);
@@ -177,57 +253,56 @@ class Writer {
     I32(value);
   }
 
-  int32_t Reference(Pending::Kind kind, const void* object) {
-    if (kind == Pending::Stage) {
-      auto it = stageIds_.find(object);
-      if (it != stageIds_.end()) return it->second;
-    }
-    const int32_t id = Take();
-    if (kind == Pending::Stage) stageIds_.emplace(object, id);
-    queue_.push_back({kind, id, object});
-    return id;
-  }
-
-  void WriteRoot(int32_t id) {
+  // Returns the stage list's id.
+  int32_t WriteRoot(int32_t id) {
+    Room(64);
     U8(kClassWithMembersAndTypes);
     I32(id);
     Lps("GameData");
     Names({"stages", "typeMap", "isSetupRemoteConfig"});
+    Room(3);
     U8(kTypeSystemClass);
     U8(kTypePrimitive);
     U8(kTypePrimitive);
     Lps(ListName("StageData"));
+    Room(32);
     U8(kPrimInt32);
     U8(kPrimBoolean);
     I32(libraryId_);
+    const int32_t listId = Take();
     U8(kMemberReference);
-    I32(Reference(Pending::StageList, &data_.stages));
+    I32(listId);
     I32(data_.typeMap);
     Bool(data_.isSetupRemoteConfig);
+    return listId;
   }
 
-  void ListHeader(const Pending& p, int32_t& metadataId, std::string_view element) {
+  void ListHeader(int32_t id, int32_t& metadataId, std::string_view element) {
+    Room(64);
     if (metadataId == 0) {
-      metadataId = p.id;
+      metadataId = id;
       U8(kSystemClassWithMembersAndTypes);
-      I32(p.id);
+      I32(id);
       Lps(ListName(element));
       Names({"_items", "_size", "_version"});
+      Room(3);
       U8(kTypeClass);
       U8(kTypePrimitive);
       U8(kTypePrimitive);
       Lps(std::string(element) + "[]");
+      Room(32);
       I32(libraryId_);
       U8(kPrimInt32);
       U8(kPrimInt32);
     } else {
       U8(kClassWithId);
-      I32(p.id);
+      I32(id);
       I32(metadataId);
     }
   }
 
   void ArrayHeader(int32_t id, int32_t length, std::string_view element) {
+    Room(32);
     U8(kBinaryArray);
     I32(id);
     U8(0);  // single-dimensional
@@ -235,10 +310,12 @@ class Writer {
     I32(length);
     U8(kTypeClass);
     Lps(element);
+    Room(4);
     I32(libraryId_);
   }
 
   void Nulls(int32_t n) {
+    Room(5);
     if (n == 1) {
       U8(kObjectNull);
     } else if (n > 1 && n < 256) {
@@ -250,19 +327,25 @@ class Writer {
     }
   }
 
-  void WriteStageList(const Pending& p) {
-    const auto& stages = *static_cast<const std::vector<std::shared_ptr<StageData>>*>(p.object);
-    ListHeader(p, stageListMeta_, "StageData");
+  // Returns the array's id.
+  int32_t WriteStageList(int32_t id) {
+    ListHeader(id, stageListMeta_, "StageData");
+    Room(16);
+    const int32_t arrayId = Take();
     U8(kMemberReference);
-    I32(Reference(Pending::StageArray, &stages));
-    I32(static_cast<int32_t>(stages.size()));
-    I32(static_cast<int32_t>(stages.size()));
+    I32(arrayId);
+    I32(static_cast<int32_t>(data_.stages.size()));
+    I32(static_cast<int32_t>(data_.stages.size()));
+    return arrayId;
   }
 
-  void WriteStageArray(const Pending& p) {
-    const auto& stages = *static_cast<const std::vector<std::shared_ptr<StageData>>*>(p.object);
+  // Returns the first stage's id; the distinct stages follow it in order.
+  int32_t WriteStageArray(int32_t id) {
+    const auto& stages = data_.stages;
     const int32_t capacity = Capacity(stages.size());
-    ArrayHeader(p.id, capacity, "StageData");
+    ArrayHeader(id, capacity, "StageData");
+    Room(stages.size() * 5 + 16);
+    const int32_t first = next_;
     int32_t nullRun = 0;
     for (const auto& s : stages) {
       if (!s) {
@@ -271,21 +354,26 @@ class Writer {
       }
       Nulls(nullRun);
       nullRun = 0;
+      const int64_t known = seen_.Check(s.get(), distinct_);
+      const int32_t ref = first + static_cast<int32_t>(known >= 0 ? known : static_cast<int64_t>(distinct_.size()) - 1);
+      if (known < 0) Take();
       U8(kMemberReference);
-      I32(Reference(Pending::Stage, s.get()));
+      I32(ref);
     }
     Nulls(nullRun + capacity - static_cast<int32_t>(stages.size()));
+    return first;
   }
 
-  void WriteStage(const Pending& p) {
-    const auto& s = *static_cast<const StageData*>(p.object);
+  void WriteStage(int32_t id, const StageData& s) {
+    Room(64);
     if (stageMeta_ == 0) {
-      stageMeta_ = p.id;
+      stageMeta_ = id;
       U8(kClassWithMembersAndTypes);
-      I32(p.id);
+      I32(id);
       Lps("StageData");
       Names({"level", "successCount", "background", "saveStep", "name", "id", "idThumb", "index", "description",
              "unlockType", "unlockPrice", "isUnlocked", "isSelected", "count", "countHit", "unlockPay"});
+      Room(32);
       for (uint8_t t : {kTypePrimitive, kTypePrimitive, kTypeString, kTypeSystemClass, kTypeString, kTypeString,
                         kTypeString, kTypePrimitive, kTypeString, kTypeClass, kTypePrimitive, kTypePrimitive,
                         kTypePrimitive, kTypePrimitive, kTypePrimitive, kTypePrimitive})
@@ -293,32 +381,43 @@ class Writer {
       U8(kPrimInt32);
       U8(kPrimInt32);
       Lps(ListName("StageStepData"));
+      Room(1);
       U8(kPrimInt32);
       Lps("UnlockType");
+      Room(16);
       I32(libraryId_);
       for (uint8_t t : {kPrimInt32, kPrimBoolean, kPrimBoolean, kPrimInt32, kPrimInt32, kPrimInt32}) U8(t);
       I32(libraryId_);
     } else {
       U8(kClassWithId);
-      I32(p.id);
+      I32(id);
       I32(stageMeta_);
     }
+    Room(16);
     I32(s.level);
     I32(s.successCount);
-    if (s.background) String(*s.background);
-    else U8(kObjectNull);
+    if (s.background) {
+      String(*s.background);
+    } else {
+      U8(kObjectNull);
+    }
+    Room(8);
     if (s.saveStep) {
+      const int32_t listId = Take();
+      stepLists_.emplace_back(&*s.saveStep, listId);
       U8(kMemberReference);
-      I32(Reference(Pending::StepList, &*s.saveStep));
+      I32(listId);
     } else {
       U8(kObjectNull);
     }
     String(s.name);
     String(s.id);
     String(s.idThumb);
+    Room(4);
     I32(s.index);
     String(s.description);
     Enum(static_cast<int32_t>(s.unlockType), unlockTypeMeta_, "UnlockType");
+    Room(32);
     I32(s.unlockPrice);
     Bool(s.isUnlocked);
     Bool(s.isSelected);
@@ -327,70 +426,106 @@ class Writer {
     I32(s.unlockPay);
   }
 
-  void WriteStepList(const Pending& p) {
-    const auto& steps = *static_cast<const std::vector<StageStepData>*>(p.object);
-    ListHeader(p, stepListMeta_, "StageStepData");
+  void WriteStepList(int32_t id, const std::vector<StageStepData>& steps) {
+    ListHeader(id, stepListMeta_, "StageStepData");
+    Room(16);
     U8(kMemberReference);
-    I32(Reference(Pending::StepArray, &steps));
+    I32(Take());  // its array: these ids run on from the first list's
     I32(static_cast<int32_t>(steps.size()));
     I32(static_cast<int32_t>(steps.size()));
   }
 
-  void WriteStepArray(const Pending& p) {
-    const auto& steps = *static_cast<const std::vector<StageStepData>*>(p.object);
+  void WriteStepArray(int32_t id, const std::vector<StageStepData>& steps) {
     const int32_t capacity = Capacity(steps.size());
-    ArrayHeader(p.id, capacity, "StageStepData");
-    for (const auto& step : steps) {
+    ArrayHeader(id, capacity, "StageStepData");
+    Room(steps.size() * 5 + 8);
+    for (size_t k = 0; k < steps.size(); ++k) {
       U8(kMemberReference);
-      I32(Reference(Pending::Step, &step));
+      I32(Take());  // the steps: these ids run on from the first array's
     }
     Nulls(capacity - static_cast<int32_t>(steps.size()));
   }
 
-  void WriteStep(const Pending& p) {
-    const auto& step = *static_cast<const StageStepData*>(p.object);
+  void WriteStep(int32_t id, const StageStepData& step) {
+    Room(64);
     if (stepMeta_ == 0) {
-      stepMeta_ = p.id;
+      stepMeta_ = id;
       U8(kClassWithMembersAndTypes);
-      I32(p.id);
+      I32(id);
       Lps("StageStepData");
       Names({"index", "step"});
+      Room(3);
       U8(kTypePrimitive);
       U8(kTypeClass);
       U8(kPrimInt32);
       Lps("MakeupStep");
+      Room(8);
       I32(libraryId_);
       I32(libraryId_);
     } else {
       U8(kClassWithId);
-      I32(p.id);
+      I32(id);
       I32(stepMeta_);
     }
+    Room(4);
     I32(step.index);
     Enum(step.step, makeupStepMeta_, "MakeupStep");
   }
 
   const GameData& data_;
   std::vector<uint8_t> out_;
+  size_t pos_ = 0;
   int32_t next_ = 1;
   int32_t libraryId_ = 0;
   int32_t stageListMeta_ = 0, stageMeta_ = 0, stepListMeta_ = 0, stepMeta_ = 0;
   int32_t unlockTypeMeta_ = 0, makeupStepMeta_ = 0;
-  std::deque<Pending> queue_;
-  std::unordered_map<std::string_view, int32_t> strings_;  // views into the graph being written
-  std::unordered_map<const void*, int32_t> stageIds_;
+  RecentStrings strings_;
+  SeenStages seen_;
+  std::vector<const StageData*> distinct_;  // the stages to write, in the order met
+  std::vector<std::pair<const std::vector<StageStepData>*, int32_t>> stepLists_;  // with their ids
 };
 
 // ---------------------------------------------------------------- reading
+//
+// One pass over the bytes builds the game's records directly: a StageData is made when its
+// record starts and its members are stored as they are read. What a member refers to may come
+// later in the file (BinaryFormatter writes stages before their step lists), so references stay
+// ids in small tables (strings, lists, arrays, stages, steps) and are resolved after the message
+// end. The record kinds only ever point downwards (GameData -> list -> array -> stage -> list ->
+// array -> step -> enumeration), so a cycle cannot pass the kind checks and resolving never
+// recurses. Strings stay views into the file's bytes until they are copied into their stage.
 
-// Object id -> index, open addressing. Ids come from the file, so any 32-bit value may appear.
+// What an object is to this game. Stored in the id table with its index in the matching table.
+enum Kind : uint32_t {
+  kNone = 0,
+  kString,
+  kGame,
+  kStageList,
+  kStepList,
+  kArray,
+  kStage,
+  kStep,
+  kSmallEnum,  // an enumeration value that fits the entry itself
+  kBigEnum,    // an enumeration value kept in a table
+  kBadEnum,    // value__ is not a 32-bit integer
+  kOther,      // any other class
+};
+
+// Entry: bit 31 marks a negative id (dense table only), bits 27..30 the kind, bits 0..26 the
+// index (or a small enumeration value, biased).
+constexpr uint32_t kNegative = 1u << 31;
+constexpr uint32_t kPayloadBits = 27;
+constexpr uint32_t kPayloadMask = (1u << kPayloadBits) - 1;
+constexpr int32_t kSmallEnumBias = 1 << (kPayloadBits - 1);
+
+constexpr uint32_t MakeEntry(Kind kind, uint32_t payload) { return (kind << kPayloadBits) | payload; }
+constexpr Kind KindOf(uint32_t entry) { return static_cast<Kind>((entry >> kPayloadBits) & 0xF); }
+constexpr uint32_t PayloadOf(uint32_t entry) { return entry & kPayloadMask; }
+
+// Object id -> entry, open addressing, for ids the dense table does not take. Ids come from the
+// file, so any 32-bit value may appear.
 class IdMap {
  public:
-  void Reserve(size_t n) {
-    size_t cap = 16;
-    while (cap < n * 2) cap *= 2;
-    if (cap > keys_.size()) Rehash(cap);
-  }
   // False when the id is already present.
   bool Insert(int32_t id, uint32_t value) {
     if ((size_ + 1) * 2 > keys_.size()) Rehash(keys_.empty() ? 16 : keys_.size() * 2);
@@ -413,9 +548,7 @@ class IdMap {
 
  private:
   static constexpr int64_t kEmpty = INT64_MIN;
-  size_t Slot(int32_t id) const {
-    return (static_cast<uint32_t>(id) * 0x9E3779B1u) & (keys_.size() - 1);
-  }
+  size_t Slot(int32_t id) const { return (static_cast<uint32_t>(id) * 0x9E3779B1u) & (keys_.size() - 1); }
   void Rehash(size_t cap) {
     std::vector<int64_t> keys(cap, kEmpty);
     std::vector<uint32_t> values(cap);
@@ -430,75 +563,217 @@ class IdMap {
   size_t size_ = 0;
 };
 
+// Writers number objects from one counter shared by positive ids (objects) and negative ids
+// (enumeration values), so |id| is dense and small: one slot per |id| holds either sign. Ids
+// beyond what the file's size allows, and the rare second sign of one |id|, go to the map.
+class IdTable {
+ public:
+  explicit IdTable(size_t fileSize) : limit_(fileSize / 4 + 64) {}
+  void Reserve(uint64_t ids) { dense_.reserve(std::min(limit_, ids + 1)); }
+
+  // False when the id is already taken.
+  bool Insert(int32_t id, uint32_t entry) {
+    const uint64_t mag = Magnitude(id);
+    if (mag != 0 && mag < limit_) {
+      if (mag >= dense_.size()) dense_.resize(std::min<uint64_t>(limit_, std::max<uint64_t>(mag + 1, dense_.size() * 2)));
+      uint32_t& slot = dense_[mag];
+      if (slot == 0) {
+        slot = entry | (id < 0 ? kNegative : 0);
+        return true;
+      }
+      if (((slot & kNegative) != 0) == (id < 0)) return false;
+    }
+    return rest_.Insert(id, entry);
+  }
+  // The entry, or 0 when no object has this id.
+  uint32_t Find(int32_t id) const {
+    const uint64_t mag = Magnitude(id);
+    if (mag != 0 && mag < dense_.size()) {
+      const uint32_t slot = dense_[mag];
+      if (slot != 0 && ((slot & kNegative) != 0) == (id < 0)) return slot & ~kNegative;
+    }
+    const uint32_t* e = rest_.Find(id);
+    return e ? *e : 0;
+  }
+
+ private:
+  static uint64_t Magnitude(int32_t id) { return id < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(id)) : static_cast<uint64_t>(id); }
+  uint64_t limit_;
+  std::vector<uint32_t> dense_;
+  IdMap rest_;
+};
+
 struct Value {
   enum Kind : uint8_t { Absent, Null, Int, Bool, Float, Ref } kind = Absent;
-  int64_t i = 0;  // Int, Bool (0/1), Ref (object id)
-  double f = 0;
+  uint32_t entry = 0;  // Ref to an object defined right there: its entry, which spares a lookup
+  int64_t i = 0;       // Int, Bool (0/1), Ref (object id)
+};
+
+// The class's own name without namespace; for a generic list, "List<" + element + ">".
+std::string SimpleName(std::string_view full) {
+  constexpr std::string_view kList = "System.Collections.Generic.List`1[[";
+  if (full.substr(0, kList.size()) == kList) {
+    std::string_view inner = full.substr(kList.size());
+    inner = inner.substr(0, inner.find_first_of(",]"));
+    return "List<" + SimpleName(inner) + ">";
+  }
+  const size_t dot = full.rfind('.');
+  return std::string(dot == std::string_view::npos ? full : full.substr(dot + 1));
+}
+
+// The members this game reads, per kind of class; code 0 is a member it skips.
+enum GameField : uint8_t { kGameStages = 1, kGameTypeMap, kGameIsSetup };
+enum ListField : uint8_t { kListItems = 1, kListSize };
+enum StageField : uint8_t {
+  kName = 1, kId, kIdThumb, kIndex, kDescription, kUnlockType, kUnlockPrice, kIsUnlocked, kIsSelected,
+  kCount, kCountHit, kUnlockPay, kLevel, kSuccessCount, kBackground, kSaveStep,
+};
+enum StepField : uint8_t { kStepIndex = 1, kStepStep };
+enum OtherField : uint8_t { kValue = 1 };
+
+constexpr std::string_view kGameFields[] = {"", "stages", "typeMap", "isSetupRemoteConfig"};
+constexpr std::string_view kListFields[] = {"", "_items", "_size"};
+constexpr std::string_view kStageFields[] = {"", "name", "id", "idThumb", "index", "description", "unlockType",
+                                             "unlockPrice", "isUnlocked", "isSelected", "count", "countHit",
+                                             "unlockPay", "level", "successCount", "background", "saveStep"};
+constexpr std::string_view kStepFields[] = {"", "index", "step"};
+constexpr std::string_view kOtherFields[] = {"", "value__"};
+
+std::span<const std::string_view> FieldsOf(Kind kind) {
+  switch (kind) {
+    case kGame: return kGameFields;
+    case kStageList: case kStepList: return kListFields;
+    case kStage: return kStageFields;
+    case kStep: return kStepFields;
+    default: return kOtherFields;
+  }
+}
+
+struct Member {
+  uint8_t type = 0;   // member type kind
+  uint8_t prim = 0;   // for primitive members
+  uint8_t field = 0;  // the field it fills (0: skipped)
 };
 
 struct ClassMeta {
-  std::string name;
-  std::vector<std::string> members;
-  std::vector<uint8_t> types;
-  std::vector<uint8_t> prims;  // per member, for primitive members
+  std::string_view name;  // as in the file
+  Kind kind = kOther;
+  std::vector<Member> members;
+  bool hasValue = false;  // an "other" class with value__: an enumeration
 };
 
-struct Object {
-  enum Kind : uint8_t { Class, Array, String } kind = Class;
-  const ClassMeta* meta = nullptr;
-  uint32_t first = 0, count = 0;  // class members (Reader::values) or non-null slots (Reader::slots)
-  int32_t length = 0;              // array length
-  std::string_view text;           // string, pointing into the file's bytes
+// A member value kept for after the message end: what a Value is, in half the room.
+struct Held {
+  int32_t id = 0;
+  Value::Kind kind = Value::Absent;
+  Held() = default;
+  Held(const Value& v) : id(static_cast<int32_t>(v.i)), kind(v.kind) {}  // NOLINT: stored as read
+  Value value() const { return {kind, 0, id}; }
+};
+
+struct GameRec {
+  Held stages;
+  int32_t typeMap = -1;
+  bool isSetupRemoteConfig = false;
+};
+struct ListRec {
+  Held items;
+  int32_t size = 0;
+};
+struct ArrayRec {
+  uint32_t first = 0, count = 0;  // its object slots in Reader::slots_
+  int32_t length = 0;
+  int32_t firstBad = -1;  // first slot holding something that is not an object reference
+};
+struct SlotRec {
+  int32_t index;
+  int32_t id;
+};
+struct StageRec {
+  Held saveStep;
+};
+// Stages are made in blocks that share one allocation (each record of the result keeps its block
+// alive), so a load makes a few dozen allocations instead of one per stage, lays the records out
+// in file order, and frees them as quickly. Blocks hold 16, 32, 64, 128, then 256 stages, so the
+// stage with a given number is found by arithmetic.
+class StageBlocks {
+ public:
+  // The stage numbered `count()` (default-initialised: the members' own initialisers).
+  StageData& Make() {
+    const auto [block, slot] = Place(count_);
+    if (block == blocks_.size()) blocks_.push_back(std::make_shared_for_overwrite<StageData[]>(BlockSize(block)));
+    ++count_;
+    return blocks_[block][slot];
+  }
+  StageData& operator[](size_t k) const {
+    const auto [block, slot] = Place(k);
+    return blocks_[block][slot];
+  }
+  // A handle on stage `k` that keeps its block alive.
+  std::shared_ptr<StageData> Share(size_t k) const {
+    const auto [block, slot] = Place(k);
+    return {blocks_[block], &blocks_[block][slot]};
+  }
+  size_t count() const { return count_; }
+
+ private:
+  static constexpr size_t kSmall = 16 + 32 + 64 + 128;  // stages in the four growing blocks
+  static size_t BlockSize(size_t block) { return block < 4 ? size_t{16} << block : 256; }
+  static std::pair<size_t, size_t> Place(size_t k) {
+    if (k >= kSmall) return {4 + (k - kSmall) / 256, (k - kSmall) % 256};
+    size_t block = 0;
+    while (k >= BlockSize(block)) k -= BlockSize(block++);
+    return {block, k};
+  }
+  std::vector<std::shared_ptr<StageData[]>> blocks_;
+  size_t count_ = 0;
+};
+
+struct Fixup {
+  Kind owner;  // kStage or kStep
+  uint8_t field;
+  uint32_t index;
+  int32_t id;
 };
 
 class Reader {
  public:
-  explicit Reader(std::span<const uint8_t> bytes) : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()) {
-    // Rough guesses from the file size; they only save regrowth.
-    objects_.reserve(bytes.size() / 24);
-    values_.reserve(bytes.size() / 10);
-    index_.Reserve(bytes.size() / 24);
+  explicit Reader(std::span<const uint8_t> bytes)
+      : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()), ids_(bytes.size()) {
+    // Room for what a file of this size usually holds, so the tables grow once instead of
+    // doubling (each doubling would briefly hold both copies). Pages never written to are not
+    // resident, so a generous guess costs address space, not memory.
+    const size_t n = bytes.size();
+    strings_.reserve(n / 48);
+    stages_.reserve(n / 160);
+    lists_.reserve(n / 160);
+    arrays_.reserve(n / 160);
+    steps_.reserve(n / 64);
+    slots_.reserve(n / 48);
+    stack_.reserve(n / 160);
+    ids_.Reserve(n / 16);
   }
 
-  bool Run() {
-    uint8_t tag;
-    if (!U8(tag)) return Fail("the file is empty");
-    if (tag != kHeader) return Fail("not a save file (no serialization header)");
-    int32_t headerId, major, minor;
-    if (!I32(rootId_) || !I32(headerId) || !I32(major) || !I32(minor)) return false;
-    if (major != 1 || minor != 0) return Fail("unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
-    for (;;) {
-      if (Remaining() == 0) return Fail("the file ends before the message end record");
-      U8(tag);
-      if (tag == kMessageEnd) return true;
-      if (tag == kBinaryLibrary) {
-        int32_t id;
-        std::string name;
-        if (!I32(id) || !Lps(name)) return false;
-        continue;
-      }
-      Value v;
-      if (!Record(tag, v, 0)) return false;
-      if (v.kind != Value::Ref) return Fail("unexpected record " + std::to_string(tag) + " at the top level");
-    }
+  std::optional<GameData> Run() {
+    // Far beyond any real progress file; it also keeps every table index within its entry.
+    if (static_cast<uint64_t>(end_ - begin_) > (512ull << 20)) return Nothing(Fail("the file is too large"));
+    if (!Parse()) return std::nullopt;
+    return Resolve();
   }
 
   const std::string& error() const { return error_; }
-  int32_t rootId() const { return rootId_; }
-  std::span<const Value> Values(const Object& o) const { return {values_.data() + o.first, o.count}; }
-  std::span<const std::pair<int32_t, Value>> Slots(const Object& o) const { return {slots_.data() + o.first, o.count}; }
-  const Object* Find(int32_t id) const {
-    const uint32_t* i = index_.Find(id);
-    return i ? &objects_[*i] : nullptr;
-  }
-  size_t IndexOf(const Object* o) const { return static_cast<size_t>(o - objects_.data()); }
-  size_t objectCount() const { return objects_.size(); }
 
  private:
+  // ------------------------------------------------ bytes
   bool Fail(std::string what) {
     if (error_.empty()) error_ = what + " (at byte " + std::to_string(p_ - begin_) + ")";
     return false;
   }
+  bool Bad(std::string what) {
+    if (error_.empty()) error_ = std::move(what);
+    return false;
+  }
+  static std::nullopt_t Nothing(bool) { return std::nullopt; }
   size_t Remaining() const { return static_cast<size_t>(end_ - p_); }
   bool Need(size_t n) { return Remaining() >= n || Fail("the file is cut short"); }
   bool U8(uint8_t& v) {
@@ -512,7 +787,7 @@ class Reader {
     p_ += 4;
     return true;
   }
-  bool Lps(std::string& s) {
+  bool Lps(std::string_view& s) {
     uint64_t n = 0;
     for (int shift = 0;; shift += 7) {
       uint8_t b;
@@ -521,23 +796,6 @@ class Reader {
       n |= static_cast<uint64_t>(b & 0x7F) << shift;
       if (!(b & 0x80)) break;
     }
-    if (n > Remaining()) return Fail("a string is longer than the rest of the file");
-    s.assign(reinterpret_cast<const char*>(p_), n);
-    p_ += n;
-    return true;
-  }
-  bool LpsView(std::string_view& s) {
-    const uint8_t* start = p_;
-    std::string tmp;
-    uint64_t n = 0;
-    for (int shift = 0;; shift += 7) {
-      uint8_t b;
-      if (!U8(b)) return false;
-      if (shift == 28 && (b & 0xF8)) return Fail("a string length is out of range");
-      n |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if (!(b & 0x80)) break;
-    }
-    (void)start;
     if (n > Remaining()) return Fail("a string is longer than the rest of the file");
     s = std::string_view(reinterpret_cast<const char*>(p_), n);
     p_ += n;
@@ -549,13 +807,14 @@ class Reader {
     return true;
   }
 
-  Object* Register(int32_t id) {
-    if (!index_.Insert(id, static_cast<uint32_t>(objects_.size()))) {
-      Fail("object " + std::to_string(id) + " is defined twice");
-      return nullptr;
-    }
-    objects_.emplace_back();
-    return &objects_.back();
+  // ------------------------------------------------ objects
+  bool Register(int32_t id, uint32_t entry) {
+    if (ids_.Insert(id, entry)) return true;
+    return Fail("object " + std::to_string(id) + " is defined twice");
+  }
+  template <class Table>
+  bool Room(const Table& table) {
+    return table.size() < kPayloadMask || Fail("the file holds too many objects");
   }
 
   bool Primitive(uint8_t prim, Value& v) {
@@ -570,37 +829,39 @@ class Reader {
       return true;
     };
     switch (prim) {
+      case kPrimInt32: {
+        if (!Need(4)) return false;
+        int32_t x;
+        std::memcpy(&x, p_, 4);
+        p_ += 4;
+        v.kind = Value::Int;
+        v.i = x;
+        return true;
+      }
       case kPrimBoolean:
-        if (!fixed(1, false)) return false;
+        if (!Need(1)) return false;
         v.kind = Value::Bool;
-        v.i = v.i != 0;
+        v.i = *p_++ != 0;
         return true;
       case kPrimByte: return fixed(1, false);
       case kPrimSByte: return fixed(1, true);
       case kPrimInt16: return fixed(2, true);
       case kPrimUInt16: return fixed(2, false);
-      case kPrimInt32: return fixed(4, true);
       case kPrimUInt32: return fixed(4, false);
       case kPrimInt64:
       case kPrimUInt64:
       case kPrimTimeSpan:
       case kPrimDateTime: return fixed(8, true);
-      case kPrimSingle: {
+      case kPrimSingle:
         if (!Need(4)) return false;
-        float f;
-        std::memcpy(&f, p_, 4);
         p_ += 4;
         v.kind = Value::Float;
-        v.f = f;
         return true;
-      }
-      case kPrimDouble: {
+      case kPrimDouble:
         if (!Need(8)) return false;
-        std::memcpy(&v.f, p_, 8);
         p_ += 8;
         v.kind = Value::Float;
         return true;
-      }
       case kPrimChar: {  // one UTF-8 encoded character
         uint8_t lead;
         if (!U8(lead)) return false;
@@ -612,7 +873,7 @@ class Reader {
         return true;
       }
       case kPrimDecimal: {  // written as text
-        std::string text;
+        std::string_view text;
         if (!Lps(text)) return false;
         v.kind = Value::Null;
         return true;
@@ -631,30 +892,66 @@ class Reader {
     }
   }
 
-  bool TypeInfo(ClassMeta& m, int32_t count) {
-    if (static_cast<size_t>(count) > Remaining()) return Fail("member count larger than the file");
-    m.types.resize(static_cast<size_t>(count));
-    m.prims.assign(static_cast<size_t>(count), 0);
-    for (auto& t : m.types)
-      if (!U8(t)) return false;
-    for (size_t i = 0; i < m.types.size(); ++i) {
-      std::string name;
-      int32_t lib;
-      switch (m.types[i]) {
-        case kTypePrimitive:
-        case kTypePrimitiveArray:
-          if (!U8(m.prims[i])) return false;
-          break;
-        case kTypeSystemClass:
-          if (!Lps(name)) return false;
-          break;
-        case kTypeClass:
-          if (!Lps(name) || !I32(lib)) return false;
-          break;
-        case kTypeString: case kTypeObject: case kTypeObjectArray: case kTypeStringArray: break;
-        default: return Fail("unknown member type " + std::to_string(m.types[i]));
-      }
+  // The extra bytes a member (or array element) type carries.
+  bool TypeExtra(uint8_t type, uint8_t& prim) {
+    std::string_view name;
+    int32_t lib;
+    switch (type) {
+      case kTypePrimitive:
+      case kTypePrimitiveArray: return U8(prim);
+      case kTypeSystemClass: return Lps(name);
+      case kTypeClass: return Lps(name) && I32(lib);
+      case kTypeString: case kTypeObject: case kTypeObjectArray: case kTypeStringArray: return true;
+      default: return Fail("unknown member type " + std::to_string(type));
     }
+  }
+
+  const ClassMeta* FindMeta(int32_t id) {
+    MetaCache& c = metaCache_[static_cast<uint32_t>(id) & 7];
+    if (c.meta && c.id == id) return c.meta;
+    auto it = metaIds_.find(id);
+    if (it == metaIds_.end()) return nullptr;
+    c = {id, &metas_[it->second]};
+    return c.meta;
+  }
+
+  bool DescribeClass(uint8_t tag, int32_t& id, const ClassMeta*& out) {
+    ClassMeta m;
+    int32_t count;
+    if (!I32(id) || !Lps(m.name) || !Count(count, "member count")) return false;
+    if (static_cast<size_t>(count) > Remaining()) return Fail("member count larger than the file");
+    const std::string simple = SimpleName(m.name);
+    m.kind = simple == "StageData"             ? kStage
+             : simple == "StageStepData"       ? kStep
+             : simple == "GameData"            ? kGame
+             : simple == "List<StageData>"     ? kStageList
+             : simple == "List<StageStepData>" ? kStepList
+                                               : kOther;
+    const auto known = FieldsOf(m.kind);
+    uint32_t seen = 0;  // codes already given: a repeated name keeps its first member
+    m.members.resize(static_cast<size_t>(count));
+    for (Member& member : m.members) {
+      std::string_view name;
+      if (!Lps(name)) return false;
+      for (size_t k = 1; k < known.size(); ++k)
+        if (known[k] == name && !(seen & (1u << k))) {
+          member.field = static_cast<uint8_t>(k);
+          seen |= 1u << k;
+          break;
+        }
+    }
+    m.hasValue = m.kind == kOther && (seen & (1u << kValue));
+    for (Member& member : m.members)
+      if (!U8(member.type)) return false;
+    for (Member& member : m.members)
+      if (!TypeExtra(member.type, member.prim)) return false;
+    if (tag == kClassWithMembersAndTypes) {
+      int32_t lib;
+      if (!I32(lib)) return false;
+    }
+    if (!metaIds_.emplace(id, metas_.size()).second) return Fail("object " + std::to_string(id) + " is defined twice");
+    metas_.push_back(std::move(m));
+    out = &metas_.back();
     return true;
   }
 
@@ -664,66 +961,240 @@ class Reader {
     if (tag == kClassWithId) {
       int32_t metadataId;
       if (!I32(id) || !I32(metadataId)) return false;
-      auto it = metas_.find(metadataId);
-      if (it == metas_.end()) return Fail("object " + std::to_string(id) + " refers to undescribed class " + std::to_string(metadataId));
-      meta = it->second;
+      meta = FindMeta(metadataId);
+      if (!meta) return Fail("object " + std::to_string(id) + " refers to undescribed class " + std::to_string(metadataId));
     } else if (tag == kClassWithMembers || tag == kSystemClassWithMembers) {
       return Fail("class records without member types are not supported");
-    } else {
-      ClassMeta m;
-      int32_t count;
-      if (!I32(id) || !Lps(m.name) || !Count(count, "member count")) return false;
-      if (static_cast<size_t>(count) > Remaining()) return Fail("member count larger than the file");
-      m.members.resize(static_cast<size_t>(count));
-      for (auto& name : m.members)
-        if (!Lps(name)) return false;
-      if (!TypeInfo(m, count)) return false;
-      if (tag == kClassWithMembersAndTypes) {
-        int32_t lib;
-        if (!I32(lib)) return false;
-      }
-      metaStore_.push_back(std::move(m));
-      meta = &metaStore_.back();
-      if (metas_.count(id)) return Fail("object " + std::to_string(id) + " is defined twice");
-      metas_.emplace(id, meta);
+    } else if (!DescribeClass(tag, id, meta)) {
+      return false;
     }
-    Object* o = Register(id);
-    if (!o) return false;
-    o->kind = Object::Class;
-    o->meta = meta;
-    // Reserve this object's values first: nested records append their own after them.
-    const size_t first = values_.size();
-    const size_t n = meta->members.size();
-    o->first = static_cast<uint32_t>(first);
-    o->count = static_cast<uint32_t>(n);
-    values_.resize(first + n);
-    for (size_t i = 0; i < n; ++i) {
+
+    // The object exists from its record's start; enumeration values once their value is read.
+    uint32_t index = 0;
+    switch (meta->kind) {
+      case kGame: index = static_cast<uint32_t>(games_.size()); games_.emplace_back(); break;
+      case kStageList:
+      case kStepList: index = static_cast<uint32_t>(lists_.size()); lists_.emplace_back(); break;
+      case kStage:
+        index = static_cast<uint32_t>(stages_.size());
+        stageData_.Make();
+        stages_.emplace_back();
+        break;
+      case kStep: index = static_cast<uint32_t>(steps_.size()); steps_.emplace_back(); break;
+      default: index = static_cast<uint32_t>(others_.size()); if (!meta->hasValue) others_.push_back(meta); break;
+    }
+    if (index >= kPayloadMask) return Fail("the file holds too many objects");
+    if (!meta->hasValue && !Register(id, MakeEntry(meta->kind, index))) return false;
+
+    Value enumValue;
+    for (const Member& member : meta->members) {
       Value v;
-      if (meta->types[i] == kTypePrimitive) {
-        if (!Primitive(meta->prims[i], v)) return false;
+      if (member.type == kTypePrimitive) {
+        // The two kinds every record of the game uses, without the general decoder.
+        if (member.prim == kPrimInt32 && Remaining() >= 4) {
+          int32_t x;
+          std::memcpy(&x, p_, 4);
+          p_ += 4;
+          v = {Value::Int, 0, x};
+        } else if (member.prim == kPrimBoolean && Remaining() >= 1) {
+          v = {Value::Bool, 0, *p_++ != 0};
+        } else if (!Primitive(member.prim, v)) {
+          return false;
+        }
       } else {
         uint8_t t;
         if (!U8(t)) return false;
-        if (!Record(t, v, depth + 1)) return false;
-        if (v.kind == Value::Absent) return Fail("a null run stands outside an array");
+        // Strings, references and nulls (nearly every member that is not a number) without
+        // the general record reader.
+        if (t == kObjectString) {
+          if (!StringRecord(v)) return false;
+        } else if (t == kMemberReference && Remaining() >= 4) {
+          int32_t ref;
+          std::memcpy(&ref, p_, 4);
+          p_ += 4;
+          v = {Value::Ref, 0, ref};
+        } else if (t == kObjectNull) {
+          v.kind = Value::Null;
+        } else {
+          if (!Record(t, v, depth + 1)) return false;
+          if (v.kind == Value::Absent) return Fail("a null run stands outside an array");
+        }
       }
-      values_[first + i] = v;
+      const uint8_t field = member.field;
+      if (field == 0) continue;
+      switch (meta->kind) {
+        case kGame: if (!SetGame(games_[index], *meta, field, v)) return false; break;
+        case kStageList:
+        case kStepList: if (!SetList(lists_[index], *meta, field, v)) return false; break;
+        case kStage: if (!SetStage(index, *meta, field, v)) return false; break;
+        case kStep: if (!SetStep(index, *meta, field, v)) return false; break;
+        default: enumValue = v; break;
+      }
     }
-    out = {Value::Ref, id, 0};
+    uint32_t entry = MakeEntry(meta->kind, index);
+    if (meta->hasValue) {
+      entry = EnumEntry(enumValue);
+      if (!Register(id, entry)) return false;
+    }
+    out = {Value::Ref, entry, id};
     return true;
   }
 
-  bool Elements(size_t slot, int32_t length, uint8_t elementType, uint8_t prim, int depth) {
-    std::vector<std::pair<int32_t, Value>> slots;
+  uint32_t EnumEntry(const Value& v) {
+    if (v.kind != Value::Int || v.i < INT32_MIN || v.i > INT32_MAX) return MakeEntry(kBadEnum, 0);
+    if (v.i >= -kSmallEnumBias && v.i < kSmallEnumBias)
+      return MakeEntry(kSmallEnum, static_cast<uint32_t>(v.i + kSmallEnumBias));
+    bigEnums_.push_back(static_cast<int32_t>(v.i));
+    return MakeEntry(kBigEnum, static_cast<uint32_t>(bigEnums_.size() - 1));
+  }
+
+  // ------------------------------------------------ members
+  std::string FieldName(const ClassMeta& meta, uint8_t field) const {
+    return std::string(meta.name) + "." + std::string(FieldsOf(meta.kind)[field]);
+  }
+  bool Int(const ClassMeta& meta, uint8_t field, const Value& v, int32_t& out) {
+    if (v.kind != Value::Int || v.i < INT32_MIN || v.i > INT32_MAX)
+      return Bad(FieldName(meta, field) + " is not a 32-bit integer");
+    out = static_cast<int32_t>(v.i);
+    return true;
+  }
+  bool Bool(const ClassMeta& meta, uint8_t field, const Value& v, bool& out) {
+    if (v.kind != Value::Bool) return Bad(FieldName(meta, field) + " is not a boolean");
+    out = v.i != 0;
+    return true;
+  }
+
+  bool SetGame(GameRec& g, const ClassMeta& meta, uint8_t field, const Value& v) {
+    switch (field) {
+      case kGameStages: g.stages = v; return true;
+      case kGameTypeMap: return Int(meta, field, v, g.typeMap);
+      default: return Bool(meta, field, v, g.isSetupRemoteConfig);
+    }
+  }
+  bool SetList(ListRec& l, const ClassMeta& meta, uint8_t field, const Value& v) {
+    if (field == kListItems) {
+      l.items = v;
+      return true;
+    }
+    return Int(meta, field, v, l.size);
+  }
+
+  // The string a member refers to: now when it is already known, else after the message end.
+  // `target` is null for a member that must be a string but has no place to go.
+  bool StringMember(Kind owner, uint32_t index, uint8_t field, const ClassMeta* meta, const Value& v,
+                    std::string* target, std::optional<std::string>* optTarget) {
+    if (v.kind == Value::Null) {
+      if (optTarget) optTarget->reset();
+      else target->clear();
+      return true;
+    }
+    if (v.kind != Value::Ref) return Bad(Where(owner, meta, field) + " is not an object");
+    const int32_t id = static_cast<int32_t>(v.i);
+    const uint32_t e = v.entry ? v.entry : ids_.Find(id);
+    if (e == 0) {
+      fixups_.push_back({owner, field, index, id});
+      return true;
+    }
+    if (KindOf(e) != kString) return Bad(Where(owner, meta, field) + " is not a string");
+    const std::string_view s = Text(PayloadOf(e));
+    if (optTarget) optTarget->emplace(s);
+    else target->assign(s);
+    return true;
+  }
+  // The value of the enumeration a member refers to; `deferred` when it is not known yet.
+  bool EnumMember(Kind owner, uint32_t index, uint8_t field, const ClassMeta* meta, const Value& v, int32_t& out) {
+    if (v.kind != Value::Ref) return Bad(Where(owner, meta, field) + " is not an object");
+    const int32_t id = static_cast<int32_t>(v.i);
+    const uint32_t e = v.entry ? v.entry : ids_.Find(id);
+    if (e == 0) {
+      fixups_.push_back({owner, field, index, id});
+      return true;
+    }
+    return EnumValue(owner, meta, field, e, out);
+  }
+  bool EnumValue(Kind owner, const ClassMeta* meta, uint8_t field, uint32_t e, int32_t& out) {
+    switch (KindOf(e)) {
+      case kSmallEnum: out = static_cast<int32_t>(PayloadOf(e)) - kSmallEnumBias; return true;
+      case kBigEnum: out = bigEnums_[PayloadOf(e)]; return true;
+      case kBadEnum: return Bad(Where(owner, meta, field) + " has a value__ that is not a 32-bit integer");
+      case kString:
+      case kArray: return Bad(Where(owner, meta, field) + " is not an enumeration value");
+      default: return Bad(Where(owner, meta, field) + " has no value__");
+    }
+  }
+  std::string Where(Kind owner, const ClassMeta* meta, uint8_t field) const {
+    if (meta) return FieldName(*meta, field);
+    return std::string(owner == kStage ? "StageData." : "StageStepData.") + std::string(FieldsOf(owner)[field]);
+  }
+
+  bool SetStage(uint32_t index, const ClassMeta& meta, uint8_t field, const Value& v) {
+    StageData& s = stageData_[index];
+    switch (field) {
+      case kName: return StringMember(kStage, index, field, &meta, v, &s.name, nullptr);
+      case kId: return StringMember(kStage, index, field, &meta, v, &s.id, nullptr);
+      case kIdThumb: return StringMember(kStage, index, field, &meta, v, &s.idThumb, nullptr);
+      case kDescription: return StringMember(kStage, index, field, &meta, v, &s.description, nullptr);
+      case kBackground: return StringMember(kStage, index, field, &meta, v, nullptr, &s.background);
+      case kIndex: return Int(meta, field, v, s.index);
+      case kUnlockType: {
+        int32_t t = static_cast<int32_t>(s.unlockType);
+        if (!EnumMember(kStage, index, field, &meta, v, t)) return false;
+        s.unlockType = static_cast<UnlockType>(t);
+        return true;
+      }
+      case kUnlockPrice: return Int(meta, field, v, s.unlockPrice);
+      case kIsUnlocked: return Bool(meta, field, v, s.isUnlocked);
+      case kIsSelected: return Bool(meta, field, v, s.isSelected);
+      case kCount: return Int(meta, field, v, s.count);
+      case kCountHit: return Int(meta, field, v, s.countHit);
+      case kUnlockPay: return Int(meta, field, v, s.unlockPay);
+      case kLevel: return Int(meta, field, v, s.level);
+      case kSuccessCount: return Int(meta, field, v, s.successCount);
+      default:  // kSaveStep
+        stages_[index].saveStep = v;
+        return true;
+    }
+  }
+  bool SetStep(uint32_t index, const ClassMeta& meta, uint8_t field, const Value& v) {
+    if (field == kStepIndex) return Int(meta, field, v, steps_[index].index);
+    return EnumMember(kStep, index, field, &meta, v, steps_[index].step);
+  }
+
+  // ------------------------------------------------ arrays
+  bool ArrayRecord(uint8_t tag, Value& out, int depth) {
+    int32_t id, length;
+    uint8_t elementType = kTypeObject, prim = 0;
+    if (tag == kBinaryArray) {
+      uint8_t kind;
+      int32_t rank;
+      if (!I32(id) || !U8(kind) || !I32(rank)) return false;
+      if ((kind != 0 && kind != 1) || rank != 1) return Fail("only one-dimensional arrays are supported");
+      if (!Count(length, "array length") || !U8(elementType)) return false;
+      if (elementType > kTypePrimitiveArray) return Fail("unknown array element type " + std::to_string(elementType));
+      if (!TypeExtra(elementType, prim)) return false;
+      if (elementType == kTypePrimitiveArray) elementType = kTypeObject;
+    } else {
+      if (!I32(id) || !Count(length, "array length")) return false;
+      if (tag == kArraySinglePrimitive) {
+        elementType = kTypePrimitive;
+        if (!U8(prim)) return false;
+      }
+    }
+    const uint32_t index = static_cast<uint32_t>(arrays_.size());
+    if (!Room(arrays_) || !Register(id, MakeEntry(kArray, index))) return false;
+    arrays_.push_back({0, 0, length, -1});
     if (elementType == kTypePrimitive) {
-      if (static_cast<size_t>(length) * PrimitiveSize(prim) > Remaining()) return Fail("an array is longer than the rest of the file");
-      slots.reserve(static_cast<size_t>(length));
+      if (static_cast<size_t>(length) * PrimitiveSize(prim) > Remaining())
+        return Fail("an array is longer than the rest of the file");
       for (int32_t i = 0; i < length; ++i) {
         Value v;
         if (!Primitive(prim, v)) return false;
-        slots.emplace_back(i, v);
       }
+      if (length > 0) arrays_[index].firstBad = 0;
     } else {
+      // Slots gather on a stack so that arrays nested in this one keep theirs apart.
+      const size_t base = stack_.size();
+      int32_t firstBad = -1;
       for (int32_t i = 0; i < length;) {
         uint8_t t;
         if (!U8(t)) return false;
@@ -742,317 +1213,247 @@ class Reader {
         }
         Value v;
         if (!Record(t, v, depth + 1)) return false;
-        if (v.kind != Value::Null) slots.emplace_back(i, v);
+        if (v.kind == Value::Ref) stack_.push_back({i, static_cast<int32_t>(v.i)});
+        else if (v.kind != Value::Null && firstBad < 0) firstBad = i;
         ++i;
       }
+      ArrayRec& a = arrays_[index];
+      a.first = static_cast<uint32_t>(slots_.size());
+      a.count = static_cast<uint32_t>(stack_.size() - base);
+      a.firstBad = firstBad;
+      slots_.insert(slots_.end(), stack_.begin() + static_cast<std::ptrdiff_t>(base), stack_.end());
+      stack_.resize(base);
     }
-    objects_[slot].first = static_cast<uint32_t>(slots_.size());
-    objects_[slot].count = static_cast<uint32_t>(slots.size());
-    slots_.insert(slots_.end(), slots.begin(), slots.end());
+    out = {Value::Ref, 0, id};
     return true;
   }
 
-  bool ArrayRecord(uint8_t tag, Value& out, int depth) {
-    int32_t id, length;
-    uint8_t elementType = kTypeObject, prim = 0;
-    if (tag == kBinaryArray) {
-      uint8_t kind;
-      int32_t rank;
-      if (!I32(id) || !U8(kind) || !I32(rank)) return false;
-      if ((kind != 0 && kind != 1) || rank != 1) return Fail("only one-dimensional arrays are supported");
-      if (!Count(length, "array length") || !U8(elementType)) return false;
-      ClassMeta dummy;
-      dummy.types = {elementType};
-      dummy.prims = {0};
-      // Element extras are the same as a member's.
-      switch (elementType) {
-        case kTypePrimitive: case kTypePrimitiveArray:
-          if (!U8(prim)) return false;
-          break;
-        case kTypeSystemClass: {
-          std::string n;
-          if (!Lps(n)) return false;
-          break;
-        }
-        case kTypeClass: {
-          std::string n;
-          int32_t lib;
-          if (!Lps(n) || !I32(lib)) return false;
-          break;
-        }
-        case kTypeString: case kTypeObject: case kTypeObjectArray: case kTypeStringArray: break;
-        default: return Fail("unknown array element type " + std::to_string(elementType));
-      }
-      if (elementType == kTypePrimitiveArray) elementType = kTypeObject;
-    } else {
-      if (!I32(id) || !Count(length, "array length")) return false;
-      if (tag == kArraySinglePrimitive) {
-        elementType = kTypePrimitive;
-        if (!U8(prim)) return false;
-      }
-    }
-    if (!Register(id)) return false;
-    const size_t slot = objects_.size() - 1;
-    objects_[slot].kind = Object::Array;
-    objects_[slot].length = length;
-    if (!Elements(slot, length, elementType, prim, depth)) return false;
-    out = {Value::Ref, id, 0};
+  // ------------------------------------------------ records
+  std::string_view Text(uint32_t k) const {
+    return {reinterpret_cast<const char*>(begin_) + strings_[k].first, strings_[k].second};
+  }
+
+  bool StringRecord(Value& out) {
+    int32_t id;
+    std::string_view text;
+    if (!I32(id) || !Lps(text)) return false;
+    const uint32_t entry = MakeEntry(kString, static_cast<uint32_t>(strings_.size()));
+    if (!Room(strings_) || !Register(id, entry)) return false;
+    strings_.emplace_back(static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(text.data()) - begin_),
+                          static_cast<uint32_t>(text.size()));
+    out = {Value::Ref, entry, id};
     return true;
   }
 
   bool Record(uint8_t tag, Value& out, int depth) {
     if (depth > kMaxDepth) return Fail("objects nest too deeply");
-    switch (tag) {
-      case kObjectString: {
-        int32_t id;
-        std::string_view text;
-        if (!I32(id) || !LpsView(text)) return false;
-        Object* o = Register(id);
-        if (!o) return false;
-        o->kind = Object::String;
-        o->text = text;
-        out = {Value::Ref, id, 0};
-        return true;
+    for (;;) {
+      switch (tag) {
+        case kObjectString: return StringRecord(out);
+        case kMemberReference: {
+          int32_t id;
+          if (!I32(id)) return false;
+          out = {Value::Ref, 0, id};
+          return true;
+        }
+        case kObjectNull: out.kind = Value::Null; return true;
+        case kMemberPrimitiveTyped: {
+          uint8_t prim;
+          return U8(prim) && Primitive(prim, out);
+        }
+        case kClassWithId:
+        case kClassWithMembers:
+        case kSystemClassWithMembers:
+        case kClassWithMembersAndTypes:
+        case kSystemClassWithMembersAndTypes: return ClassRecord(tag, out, depth);
+        case kBinaryArray:
+        case kArraySinglePrimitive:
+        case kArraySingleObject:
+        case kArraySingleString: return ArrayRecord(tag, out, depth);
+        case kBinaryLibrary: {  // names a library before the record that first needs it
+          int32_t id;
+          std::string_view name;
+          if (!I32(id) || !Lps(name) || !U8(tag)) return false;
+          continue;
+        }
+        case kMessageEnd: return Fail("the message ends inside an object");
+        case kHeader: return Fail("a second serialization header");
+        default: return Fail("unknown record type " + std::to_string(tag));
       }
-      case kMemberReference: {
-        int32_t id;
-        if (!I32(id)) return false;
-        out = {Value::Ref, id, 0};
-        return true;
-      }
-      case kObjectNull: out.kind = Value::Null; return true;
-      case kMemberPrimitiveTyped: {
-        uint8_t prim;
-        return U8(prim) && Primitive(prim, out);
-      }
-      case kClassWithId:
-      case kClassWithMembers:
-      case kSystemClassWithMembers:
-      case kClassWithMembersAndTypes:
-      case kSystemClassWithMembersAndTypes: return ClassRecord(tag, out, depth);
-      case kBinaryArray:
-      case kArraySinglePrimitive:
-      case kArraySingleObject:
-      case kArraySingleString: return ArrayRecord(tag, out, depth);
-      case kMessageEnd: return Fail("the message ends inside an object");
-      case kHeader: return Fail("a second serialization header");
-      default: return Fail("unknown record type " + std::to_string(tag));
     }
   }
+
+  bool Parse() {
+    uint8_t tag;
+    if (!U8(tag)) return Fail("the file is empty");
+    if (tag != kHeader) return Fail("not a save file (no serialization header)");
+    int32_t headerId, major, minor;
+    if (!I32(rootId_) || !I32(headerId) || !I32(major) || !I32(minor)) return false;
+    if (major != 1 || minor != 0) return Fail("unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
+    for (;;) {
+      if (Remaining() == 0) return Fail("the file ends before the message end record");
+      U8(tag);
+      if (tag == kMessageEnd) return true;  // what follows is not part of the message
+      if (tag == kBinaryLibrary) {
+        int32_t id;
+        std::string_view name;
+        if (!I32(id) || !Lps(name)) return false;
+        continue;
+      }
+      Value v;
+      if (!Record(tag, v, 0)) return false;
+      if (v.kind != Value::Ref) return Fail("unexpected record " + std::to_string(tag) + " at the top level");
+    }
+  }
+
+  // ------------------------------------------------ after the message end
+  static std::string Describe(uint32_t e, const std::vector<const ClassMeta*>& others) {
+    switch (KindOf(e)) {
+      case kString: return "a string";
+      case kArray: return "an array";
+      case kGame: return "class GameData";
+      case kStageList: return "class List<StageData>";
+      case kStepList: return "class List<StageStepData>";
+      case kStage: return "class StageData";
+      case kStep: return "class StageStepData";
+      case kSmallEnum: case kBigEnum: case kBadEnum: return "an enumeration value";
+      default: return "class " + std::string(others[PayloadOf(e)]->name);
+    }
+  }
+  // The entry `v` refers to, or 0 after saying what is wrong with it.
+  template <class WhereFn>
+  uint32_t Target(const Value& v, WhereFn&& where) {
+    if (v.kind != Value::Ref) return Bad(where() + " is not an object"), 0;
+    const uint32_t e = ids_.Find(static_cast<int32_t>(v.i));
+    if (e == 0) Bad(where() + " refers to object " + std::to_string(v.i) + ", which the file never defines");
+    return e;
+  }
+
+  // Calls each(index in the element table) for the elements of the list `v` refers to, after
+  // reserve(how many there are at most).
+  template <class Reserve, class Each>
+  bool List(const Value& v, Kind listKind, Kind elementKind, std::string_view whereText, Reserve&& reserve,
+            Each&& each) {
+    auto where = [whereText] { return std::string(whereText); };
+    const char* element = elementKind == kStage ? "StageData" : "StageStepData";
+    const uint32_t le = Target(v, where);
+    if (le == 0) return false;
+    if (KindOf(le) != listKind) return Bad(where() + " is " + Describe(le, others_) + ", not List<" + element + ">");
+    const ListRec& list = lists_[PayloadOf(le)];
+    if (list.items.kind == Value::Absent || list.items.kind == Value::Null) {
+      if (list.size != 0) return Bad(where() + " has elements but no _items");
+      return true;
+    }
+    const uint32_t ae = Target(list.items.value(), [&] { return where() + "._items"; });
+    if (ae == 0) return false;
+    if (KindOf(ae) != kArray) return Bad(where() + "._items is not an array");
+    const ArrayRec& array = arrays_[PayloadOf(ae)];
+    if (list.size < 0 || list.size > array.length) return Bad(where() + "._size is outside its array");
+    reserve(std::min<size_t>(static_cast<size_t>(list.size), array.count));
+    for (uint32_t k = array.first; k < array.first + array.count; ++k) {
+      const SlotRec slot = slots_[k];
+      if (slot.index >= list.size) break;  // capacity past the element count
+      if (array.firstBad >= 0 && array.firstBad < slot.index) break;
+      auto at = [&] { return where() + "[" + std::to_string(slot.index) + "]"; };
+      const uint32_t e = Target({Value::Ref, 0, slot.id}, at);
+      if (e == 0) return false;
+      if (KindOf(e) != elementKind) return Bad(at() + " is " + Describe(e, others_) + ", not " + element);
+      each(PayloadOf(e));
+    }
+    if (array.firstBad >= 0 && array.firstBad < list.size)
+      return Bad(where() + "[" + std::to_string(array.firstBad) + "] is not an object");
+    return true;
+  }
+
+  bool ApplyFixups() {
+    for (const Fixup& f : fixups_) {
+      const uint32_t e = ids_.Find(f.id);
+      const std::string where = Where(f.owner, nullptr, f.field);
+      if (e == 0) return Bad(where + " refers to object " + std::to_string(f.id) + ", which the file never defines");
+      if (f.owner == kStep) {
+        if (!EnumValue(kStep, nullptr, f.field, e, steps_[f.index].step)) return false;
+        continue;
+      }
+      StageData& s = stageData_[f.index];
+      if (f.field == kUnlockType) {
+        int32_t t;
+        if (!EnumValue(kStage, nullptr, f.field, e, t)) return false;
+        s.unlockType = static_cast<UnlockType>(t);
+        continue;
+      }
+      if (KindOf(e) != kString) return Bad(where + " is not a string");
+      const std::string_view text = Text(PayloadOf(e));
+      switch (f.field) {
+        case kName: s.name.assign(text); break;
+        case kId: s.id.assign(text); break;
+        case kIdThumb: s.idThumb.assign(text); break;
+        case kDescription: s.description.assign(text); break;
+        default: s.background.emplace(text); break;
+      }
+    }
+    return true;
+  }
+
+  std::optional<GameData> Resolve() {
+    if (!ApplyFixups()) return std::nullopt;
+    for (size_t k = 0; k < stages_.size(); ++k) {
+      const Held& saveStep = stages_[k].saveStep;
+      if (saveStep.kind == Value::Absent) continue;
+      StageData& stage = stageData_[k];
+      if (saveStep.kind == Value::Null) {
+        stage.saveStep.reset();
+        continue;
+      }
+      auto& steps = stage.saveStep.emplace();
+      if (!List(
+              saveStep.value(), kStepList, kStep, "StageData.saveStep", [&](size_t n) { steps.reserve(n); },
+              [&](uint32_t step) { steps.push_back(steps_[step]); }))
+        return std::nullopt;
+    }
+    const uint32_t root = Target({Value::Ref, 0, rootId_}, [] { return std::string("the root"); });
+    if (root == 0) return std::nullopt;
+    if (KindOf(root) != kGame) return Nothing(Bad("the root is " + Describe(root, others_) + ", not GameData"));
+    const GameRec& g = games_[PayloadOf(root)];
+    GameData data;
+    data.typeMap = g.typeMap;
+    data.isSetupRemoteConfig = g.isSetupRemoteConfig;
+    if (g.stages.kind != Value::Absent && g.stages.kind != Value::Null) {
+      const Value stages = g.stages.value();
+      if (!List(
+              stages, kStageList, kStage, "GameData.stages", [&](size_t n) { data.stages.reserve(n); },
+              [&](uint32_t k) { data.stages.push_back(stageData_.Share(k)); }))
+        return std::nullopt;
+    }
+    return data;
+  }
+
+  struct MetaCache {
+    int32_t id = 0;
+    const ClassMeta* meta = nullptr;
+  };
 
   const uint8_t* begin_;
   const uint8_t* p_;
   const uint8_t* end_;
   std::string error_;
   int32_t rootId_ = 0;
-  std::vector<Object> objects_;
-  std::vector<Value> values_;
-  std::vector<std::pair<int32_t, Value>> slots_;
-  IdMap index_;
-  std::deque<ClassMeta> metaStore_;
-  std::unordered_map<int32_t, const ClassMeta*> metas_;
-};
-
-// The class's own name without namespace; for a generic list, "List<" + element + ">";
-// for an array, element + "[]".
-std::string SimpleName(std::string_view full) {
-  constexpr std::string_view kList = "System.Collections.Generic.List`1[[";
-  if (full.substr(0, kList.size()) == kList) {
-    std::string_view inner = full.substr(kList.size());
-    inner = inner.substr(0, inner.find_first_of(",]"));
-    return "List<" + SimpleName(inner) + ">";
-  }
-  const size_t dot = full.rfind('.');
-  return std::string(dot == std::string_view::npos ? full : full.substr(dot + 1));
-}
-
-// Turns the parsed records into the game's records, checking shape and types as it goes.
-class Mapper {
- public:
-  explicit Mapper(const Reader& r) : r_(r), state_(r.objectCount(), 0) {}
-
-  std::optional<GameData> Root() {
-    const Object* root = Get({Value::Ref, r_.rootId(), 0}, [] { return std::string("the root"); });
-    if (!root) return std::nullopt;
-    if (root->kind != Object::Class || SimpleName(root->meta->name) != "GameData")
-      return Fail("the root is " + Describe(*root) + ", not GameData");
-    GameData data;
-    bool ok = true;
-    Visit(root, [&] {
-      if (const Value* v = Member(*root, "stages"); v && v->kind != Value::Null) {
-        ok = List(*v, "StageData", "GameData.stages", [&](const Object& o) {
-          auto stage = std::make_shared<StageData>();
-          if (!Stage(o, *stage)) return false;
-          data.stages.push_back(std::move(stage));
-          return true;
-        });
-      }
-      ok = ok && Int(*root, "typeMap", data.typeMap) && Bool(*root, "isSetupRemoteConfig", data.isSetupRemoteConfig);
-    });
-    if (!ok) return std::nullopt;
-    return data;
-  }
-
-  const std::string& error() const { return error_; }
-
- private:
-  std::nullopt_t Fail(std::string what) {
-    if (error_.empty()) error_ = std::move(what);
-    return std::nullopt;
-  }
-  bool Bad(std::string what) {
-    Fail(std::move(what));
-    return false;
-  }
-  static std::string Describe(const Object& o) {
-    switch (o.kind) {
-      case Object::String: return "a string";
-      case Object::Array: return "an array";
-      default: return "class " + o.meta->name;
-    }
-  }
-
-  // `where` makes the text naming the place; it runs only when something is wrong.
-  template <class Where>
-  const Object* Get(const Value& v, Where&& where) {
-    if (v.kind != Value::Ref) {
-      Fail(where() + " is not an object");
-      return nullptr;
-    }
-    const Object* o = r_.Find(static_cast<int32_t>(v.i));
-    if (!o) Fail(where() + " refers to object " + std::to_string(v.i) + ", which the file never defines");
-    return o;
-  }
-
-  // Marks `o` as being read while fn runs, so a reference back to it is seen as a cycle.
-  template <class Fn>
-  bool Visit(const Object* o, Fn&& fn) {
-    uint8_t& s = state_[r_.IndexOf(o)];
-    if (s == 1) {
-      Fail("the file's objects refer to each other in a cycle");
-      return false;
-    }
-    s = 1;
-    fn();
-    s = 2;
-    return error_.empty();
-  }
-
-  const Value* Member(const Object& o, std::string_view name) const {
-    const auto& names = o.meta->members;
-    const auto values = r_.Values(o);
-    for (size_t i = 0; i < names.size(); ++i)
-      if (names[i] == name) return &values[i];
-    return nullptr;
-  }
-  static std::string Field(const Object& o, std::string_view name) { return o.meta->name + "." + std::string(name); }
-
-  bool Int(const Object& o, std::string_view name, int32_t& out) {
-    const Value* v = Member(o, name);
-    if (!v) return true;  // an older or newer writer may lack it: keep the default
-    if (v->kind != Value::Int || v->i < INT32_MIN || v->i > INT32_MAX)
-      return Bad(o.meta->name + "." + std::string(name) + " is not a 32-bit integer");
-    out = static_cast<int32_t>(v->i);
-    return true;
-  }
-  bool Bool(const Object& o, std::string_view name, bool& out) {
-    const Value* v = Member(o, name);
-    if (!v) return true;
-    if (v->kind != Value::Bool) return Bad(o.meta->name + "." + std::string(name) + " is not a boolean");
-    out = v->i != 0;
-    return true;
-  }
-  bool String(const Object& o, std::string_view name, std::optional<std::string>& out) {
-    const Value* v = Member(o, name);
-    if (!v) return true;
-    if (v->kind == Value::Null) {
-      out.reset();
-      return true;
-    }
-    const Object* s = Get(*v, [&] { return Field(o, name); });
-    if (!s) return false;
-    if (s->kind != Object::String) return Bad(Field(o, name) + " is not a string");
-    out = std::string(s->text);
-    return true;
-  }
-  bool String(const Object& o, std::string_view name, std::string& out) {
-    std::optional<std::string> s = out;
-    if (!String(o, name, s)) return false;
-    out = s.value_or("");
-    return true;
-  }
-  bool Enum(const Object& o, std::string_view name, int32_t& out) {
-    const Value* v = Member(o, name);
-    if (!v) return true;
-    const Object* e = Get(*v, [&] { return Field(o, name); });
-    if (!e) return false;
-    if (e->kind != Object::Class) return Bad(Field(o, name) + " is not an enumeration value");
-    if (!Member(*e, "value__")) return Bad(Field(o, name) + " has no value__");
-    return Int(*e, "value__", out);
-  }
-
-  template <class Fn>
-  bool List(const Value& v, std::string_view element, std::string_view whereView, Fn&& each) {
-    auto where = [whereView] { return std::string(whereView); };
-    const Object* list = Get(v, where);
-    if (!list) return false;
-    const std::string expected = "List<" + std::string(element) + ">";
-    if (list->kind != Object::Class || SimpleName(list->meta->name) != expected)
-      return Bad(where() + " is " + Describe(*list) + ", not " + expected);
-    bool ok = true;
-    Visit(list, [&] {
-      int32_t size = 0;
-      if (!Int(*list, "_size", size)) return void(ok = false);
-      const Value* items = Member(*list, "_items");
-      if (!items || items->kind == Value::Null) {
-        if (size != 0) ok = Bad(where() + " has elements but no _items");
-        return;
-      }
-      const Object* array = Get(*items, [&] { return where() + "._items"; });
-      if (!array) return void(ok = false);
-      if (array->kind != Object::Array) return void(ok = Bad(where() + "._items is not an array"));
-      if (size < 0 || size > array->length) return void(ok = Bad(where() + "._size is outside its array"));
-      Visit(array, [&] {
-        for (const auto& [i, slot] : r_.Slots(*array)) {
-          if (i >= size) break;  // capacity past the element count
-          const Object* e = Get(slot, [&, i = i] { return where() + "[" + std::to_string(i) + "]"; });
-          if (!e) return void(ok = false);
-          if (e->kind != Object::Class || SimpleName(e->meta->name) != element)
-            return void(ok = Bad(where() + "[" + std::to_string(i) + "] is " + Describe(*e) + ", not " + std::string(element)));
-          if (!Visit(e, [&] { ok = ok && each(*e); }) || !ok) return void(ok = false);
-        }
-      });
-    });
-    return ok && error_.empty();
-  }
-
-  bool Stage(const Object& o, StageData& s) {
-    int32_t unlockType = static_cast<int32_t>(s.unlockType);
-    bool ok = String(o, "name", s.name) && String(o, "id", s.id) && String(o, "idThumb", s.idThumb) &&
-              Int(o, "index", s.index) && String(o, "description", s.description) &&
-              Enum(o, "unlockType", unlockType) && Int(o, "unlockPrice", s.unlockPrice) &&
-              Bool(o, "isUnlocked", s.isUnlocked) && Bool(o, "isSelected", s.isSelected) &&
-              Int(o, "count", s.count) && Int(o, "countHit", s.countHit) && Int(o, "unlockPay", s.unlockPay) &&
-              Int(o, "level", s.level) && Int(o, "successCount", s.successCount) &&
-              String(o, "background", s.background);
-    if (!ok) return false;
-    s.unlockType = static_cast<UnlockType>(unlockType);
-    const Value* steps = Member(o, "saveStep");
-    if (steps && steps->kind != Value::Null) {
-      s.saveStep.emplace();
-      return List(*steps, "StageStepData", "StageData.saveStep", [&](const Object& e) {
-        StageStepData step;
-        if (!Int(e, "index", step.index) || !Enum(e, "step", step.step)) return false;
-        s.saveStep->push_back(step);
-        return true;
-      });
-    }
-    return true;
-  }
-
-  const Reader& r_;
-  std::vector<uint8_t> state_;  // 0 not met, 1 being read, 2 done
-  std::string error_;
+  IdTable ids_;
+  std::deque<ClassMeta> metas_;  // stable addresses
+  std::unordered_map<int32_t, size_t> metaIds_;
+  MetaCache metaCache_[8];
+  // Strings as (offset, length) in the file's bytes.
+  std::vector<std::pair<uint32_t, uint32_t>> strings_;
+  std::vector<GameRec> games_;
+  std::vector<ListRec> lists_;
+  std::vector<ArrayRec> arrays_;
+  std::vector<SlotRec> slots_;
+  std::vector<SlotRec> stack_;
+  std::vector<StageRec> stages_;
+  StageBlocks stageData_;
+  std::vector<StageStepData> steps_;
+  std::vector<int32_t> bigEnums_;
+  std::vector<const ClassMeta*> others_;
+  std::vector<Fixup> fixups_;
 };
 
 // ---------------------------------------------------------------- JSON
@@ -1093,13 +1494,8 @@ std::vector<uint8_t> GameDataFormat::Write(const GameData& data) { return Writer
 
 std::optional<GameData> GameDataFormat::Read(std::span<const uint8_t> bytes, std::string* error) {
   Reader reader(bytes);
-  if (!reader.Run()) {
-    if (error) *error = reader.error();
-    return std::nullopt;
-  }
-  Mapper mapper(reader);
-  auto data = mapper.Root();
-  if (!data && error) *error = mapper.error();
+  auto data = reader.Run();
+  if (!data && error) *error = reader.error();
   return data;
 }
 

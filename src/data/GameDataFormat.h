@@ -3,14 +3,18 @@
 //
 // The writer lays the graph out as BinaryFormatter does: header, one library record, the root
 // GameData record, then every referenced object breadth first (lists, their _items arrays,
-// stages, steps), strings inline where first met and referenced after, enumerations as inline
-// one-member records ("value__"), message end.
+// stages, steps), strings inline where met (an equal string met again while it is still among
+// the recent ones is referenced instead), enumerations as inline one-member records
+// ("value__"), message end. A stage listed twice is one object.
 //
 // The reader is bound to this game's records: it builds only GameData, List<StageData>,
-// StageData, List<StageStepData>, StageStepData and their enumerations, matched by class and
-// member name (any library name; unknown members are skipped), never turns a type name into
-// code, never allocates more than the remaining bytes can hold, bounds nesting, detects dangling
-// references and cycles, and stops at the first message end (older bytes after it are ignored).
+// StageData, List<StageStepData>, StageStepData and their enumerations, in one pass that makes
+// each record as its bytes go by and resolves references (which may point forwards) after the
+// message end. Classes and members are matched by name (any library name, any member order;
+// unknown members are skipped); a type name never turns into code. It never allocates more than
+// the remaining bytes can hold, bounds nesting, refuses dangling references, ids defined twice
+// and objects of the wrong kind, and stops at the first message end (older bytes after it are
+// ignored).
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +34,8 @@ class GameDataFormat {
       "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
   static std::vector<uint8_t> Write(const GameData& data);
-  // The first message in `bytes`; on failure nullopt, and `error` tells what and where.
+  // The first message in `bytes`; on failure nullopt, and `error` tells what and where. One
+  // stage object listed twice comes back as one record; empty list slots are left out.
   static std::optional<GameData> Read(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
   // The canonical JSON text of a save file's graph (one stage per line, keys in a fixed order,

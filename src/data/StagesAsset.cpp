@@ -1,5 +1,12 @@
 #include "data/StagesAsset.h"
 
+#include <cstdio>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "data/JsonFields.h"
+
 namespace lumora {
 
 using engine::Log;
@@ -87,6 +94,94 @@ void StagesAsset::ResetData() {
     list[n]->saveStep.emplace();
   }
   Log::Info("Reset Level ");
+}
+
+namespace {
+
+constexpr std::pair<const char*, UnlockType> kUnlockTypes[] = {
+    {"None", UnlockType::None}, {"Gold", UnlockType::Gold}, {"Gem", UnlockType::Gem},
+    {"Ads", UnlockType::Ads},   {"Star", UnlockType::Star}, {"All", UnlockType::All},
+};
+
+}  // namespace
+
+std::shared_ptr<StagesAsset> StagesAsset::FromJson(const nlohmann::json& doc, std::string* error) {
+  try {
+    auto asset = std::make_shared<StagesAsset>();
+    JsonFields f(doc, "");
+    f.Int("unlockStarBase", asset->unlockStarBase);
+    f.Float("unlockStarScale", asset->unlockStarScale);
+    f.String("associatedSheetId", asset->associatedSheetId);
+    f.String("associatedWorksheet", asset->associatedWorksheet);
+    const nlohmann::json* list = f.Find("list");
+    if (!list) JsonFields::Fail("/list", "missing: the catalogue needs its stages");
+    if (!list->is_array()) JsonFields::Fail("/list", "expected an array of stages");
+    for (size_t i = 0; i < list->size(); ++i) {
+      const std::string at = "/list/" + std::to_string(i);
+      JsonFields g((*list)[i], at);
+      auto s = std::make_shared<StageData>();
+      s->index = static_cast<int32_t>(i);
+      s->level = static_cast<int32_t>(i) + 1;
+      g.String("name", s->name);
+      s->id = s->name;
+      g.String("id", s->id);
+      g.String("idThumb", s->idThumb);
+      g.Int("index", s->index);
+      if (s->index != static_cast<int32_t>(i))
+        JsonFields::Fail(g.PointerOf("index"), std::to_string(s->index) + ", but the stage is number " +
+                                                   std::to_string(i) + " of the list (indexes run 0, 1, 2, ...)");
+      g.String("description", s->description);
+      if (const nlohmann::json* t = g.Find("unlockType")) {
+        bool known = false;
+        for (const auto& [name, type] : kUnlockTypes)
+          if (t->is_string() && t->get<std::string>() == name) {
+            s->unlockType = type;
+            known = true;
+          }
+        if (!known)
+          JsonFields::Fail(g.PointerOf("unlockType"), (t->is_string() ? "unknown unlock type \"" + t->get<std::string>() + "\""
+                                                                      : std::string("expected the name of an unlock type")) +
+                                                          " (None, Gold, Gem, Ads, Star or All)");
+      }
+      g.Int("unlockPrice", s->unlockPrice);
+      g.Bool("isUnlocked", s->isUnlocked);
+      g.Bool("isSelected", s->isSelected);
+      g.Int("count", s->count);
+      g.Int("countHit", s->countHit);
+      g.Int("unlockPay", s->unlockPay);
+      g.Int("level", s->level);
+      g.Int("successCount", s->successCount);
+      g.String("background", s->background);
+      g.Done();
+      asset->list.push_back(std::move(s));
+    }
+    f.Done();
+    return asset;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+}
+
+std::shared_ptr<StagesAsset> StagesAsset::BuiltIn() {
+  auto asset = std::make_shared<StagesAsset>();
+  for (int32_t i = 0; i < kBuiltInStages; ++i) {
+    auto s = std::make_shared<StageData>();
+    s->name = "Level_" + std::to_string(i + 1);
+    s->id = s->name;
+    s->idThumb = s->name;
+    s->index = i;
+    s->level = i + 1;
+    char background[16];
+    std::snprintf(background, sizeof background, "bg_%02d", i % 8 + 1);
+    s->background = background;
+    const bool byVideo = i % 5 == 4;
+    s->unlockType = byVideo ? UnlockType::Ads : UnlockType::Star;
+    s->unlockPrice = byVideo ? 1 : 2 * i;
+    s->isUnlocked = i == 0;
+    asset->list.push_back(std::move(s));
+  }
+  return asset;
 }
 
 }  // namespace lumora

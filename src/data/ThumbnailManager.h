@@ -28,6 +28,15 @@ class ThumbnailManager {
 
   // The picture named `key`, else the list's first picture, else none.
   static Picture Find(const std::vector<Picture>& list, std::string_view key);
+
+  // The picture folders of the resource folders, one per list.
+  static constexpr const char* kThumbnailsFolder = "images/thumbnails";
+  static constexpr const char* kBackgroundsFolder = "images/backgrounds";
+  static constexpr const char* kBeforeFolder = "images/before";
+  static constexpr const char* kItemsFolder = "images/items";
+  // A catalogue of every picture in those folders, named by file name without extension, in
+  // path order. A folder that does not exist (no pictures yet) leaves its list empty.
+  static std::shared_ptr<ThumbnailManager> LoadFolders();
 };
 
 }  // namespace lumora

@@ -6,6 +6,9 @@
 
 #include "data/FileExtend.h"
 #include "data/GameDataFormat.h"
+#include "data/Notification.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/storage/TextAsset.h"
 #include "support/EngineFixture.h"
 
 using namespace lumora;
@@ -123,4 +126,91 @@ TEST(FileExtend, HideUrlKeepsTheLastThreePieces) {
   const Case cases[] = {{"a/b", ""}, {"a/b/c", "a/b/c"}, {"a/b/c/d", "b/c/d"},
                         {"https://cdn.example/img/x.png", "cdn.example/img/x.png"}, {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(FileExtend::HideUrl(c.url), c.hidden) << c.url;
+}
+
+namespace {
+class Host : public engine::Component {};
+}  // namespace
+
+TEST_F(FileExtendTest, DOLoadResWaitsForTheResourceAndSaysWhetherItWasThere) {
+  auto* host = engine::GameObject::Create("Host")->AddComponent<Host>();
+  struct Seen {
+    int calls = 0;
+    bool asset = false;
+    FileStatus status = FileStatus::Download;
+  };
+  Seen text, clip, missing;
+  auto keep = [](Seen& seen) {
+    return [&seen](const auto& asset, FileStatus status) {
+      ++seen.calls;
+      seen.asset = asset != nullptr;
+      seen.status = status;
+    };
+  };
+  host->StartRoutine(FileExtend::DOLoadRes<engine::TextAsset>(keep(text), "config/game_config"));
+  host->StartRoutine(FileExtend::DOLoadRes<engine::AudioClip>(keep(clip), "Sounds/Button"));
+  host->StartRoutine(FileExtend::DOLoadRes<engine::TextAsset>(keep(missing), "config/no_such_file"));
+  EXPECT_EQ(text.calls + clip.calls + missing.calls, 0) << "never in the frame that asked";
+  Frames(3);
+  EXPECT_EQ(text.calls, 1);
+  EXPECT_TRUE(text.asset);
+  EXPECT_EQ(text.status, FileStatus::Success);
+  EXPECT_EQ(clip.calls, 1);
+  EXPECT_TRUE(clip.asset);
+  EXPECT_EQ(clip.status, FileStatus::Success);
+  EXPECT_EQ(missing.calls, 1);
+  EXPECT_FALSE(missing.asset);
+  EXPECT_EQ(missing.status, FileStatus::NotFound);
+}
+
+TEST_F(FileExtendTest, ReachabilityIsReadAndRemembered) {
+  using engine::NetworkReachability;
+  struct Case {
+    NetworkReachability reachability;
+    bool connected;
+    const char* type;
+  };
+  const Case cases[] = {{NetworkReachability::NotReachable, false, "Unknow"},
+                        {NetworkReachability::ViaCarrier, true, "Mobile"},
+                        {NetworkReachability::ViaLocalArea, true, "Wifi"}};
+  for (const Case& c : cases) {
+    engine::Network::SetReachability(c.reachability);
+    EXPECT_EQ(FileExtend::IsConnected(), c.connected);
+    EXPECT_EQ(FileExtend::network, c.reachability);
+    FileExtend::isConnected = !c.connected;
+    EXPECT_EQ(FileExtend::NetworkType(), c.type);
+    EXPECT_EQ(FileExtend::isConnected, c.connected);
+  }
+  Restart();
+  EXPECT_EQ(engine::Network::Reachability(), NetworkReachability::ViaLocalArea) << "a new engine starts reachable";
+}
+
+TEST(Notification, HandlersRunInOrderWhileTheirOwnersLive) {
+  testing_support::TempDir data;
+  engine::EngineConfig config;
+  config.dataDir = data.path();
+  engine::Engine engine(config);
+  engine::Log::Capture log;
+  Notification<int> note{"Test"};
+  std::vector<std::string> calls;
+  auto* owner = engine::GameObject::Create("Owner")->AddComponent<Host>();
+  note.Add([&](int v) { calls.push_back("a" + std::to_string(v)); });
+  note.Add([&](int v) { calls.push_back("owned" + std::to_string(v)); }, owner);
+  note.Add([&](int) { throw std::runtime_error("boom"); });
+  note.Add([&](int v) {
+    calls.push_back("b" + std::to_string(v));
+    note.Add([&](int w) { calls.push_back("late" + std::to_string(w)); });  // waits for the next raise
+  });
+  note.Raise(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a1", "owned1", "b1"}));
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, "[Test] a handler failed: boom"), 1u);
+  engine::GameObject::Destroy(owner->gameObject());
+  engine.Advance(1);
+  calls.clear();
+  note.Raise(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a2", "b2", "late2"})) << "a dead owner's handler is skipped";
+  engine::Engine next(config);
+  calls.clear();
+  note.Raise(3);
+  EXPECT_TRUE(calls.empty()) << "a new engine starts without the old run's handlers";
 }

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "data/GameDataFormat.h"
+#include "data/SaveTool.h"
 #include "support/EngineFixture.h"
 
 using lumora::GameData;
@@ -82,6 +84,20 @@ TEST_F(ReferenceTool, FilesThisGameWritesLoadInBinaryFormatter) {
   }
 }
 
+TEST_F(ReferenceTool, AStageListedTwiceAndAnEmptySlotLoadInBinaryFormatter) {
+  GameData g = Graph(3);
+  g.stages.push_back(g.stages[0]);  // one object, listed twice
+  g.stages.push_back(nullptr);
+  const auto path = dir_.path() / "shared.gd";
+  const auto bytes = GameDataFormat::Write(g);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  std::string out;
+  ASSERT_EQ(RunTool("read '" + path.string() + "'", out), 0) << out;
+  EXPECT_EQ(out, GameDataFormat::ToCanonicalJson(g));
+  ASSERT_EQ(RunTool("dump '" + path.string() + "'", out), 0) << out;
+}
+
 TEST_F(ReferenceTool, FilesBinaryFormatterWritesLoadHere) {
   for (const char* scenario : {"typical", "unicode", "capacity"}) {
     const auto path = dir_.path() / (std::string(scenario) + ".gd");
@@ -94,5 +110,19 @@ TEST_F(ReferenceTool, FilesBinaryFormatterWritesLoadHere) {
     ASSERT_TRUE(data) << scenario << ": " << error;
     ASSERT_EQ(RunTool("read '" + path.string() + "'", out), 0) << out;
     EXPECT_EQ(GameDataFormat::ToCanonicalJson(*data), out) << scenario;
+  }
+}
+
+TEST_F(ReferenceTool, SaveWriteOutputLoadsInBinaryFormatter) {
+  const auto vectors = std::filesystem::path(LUMORA_SHARED_DIR) / "nrbf" / "vectors";
+  for (const char* scenario : {"typical", "unicode", "capacity"}) {
+    const auto json = vectors / (std::string(scenario) + ".json");
+    const auto path = dir_.path() / (std::string(scenario) + ".gd");
+    std::ostringstream out, err;
+    ASSERT_EQ(lumora::RunSaveTool({"save", "write", json.string(), path.string()}, out, err), 0) << err.str();
+    std::string read;
+    ASSERT_EQ(RunTool("read '" + path.string() + "'", read), 0) << read;
+    std::ifstream in(json, std::ios::binary);
+    EXPECT_EQ(read, std::string(std::istreambuf_iterator<char>(in), {})) << scenario;
   }
 }

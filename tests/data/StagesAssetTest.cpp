@@ -1,6 +1,11 @@
 // The stage catalogue: the current stage, lookups, merging saved state, maintenance.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "data/GameConfig.h"
 #include "data/StagesAsset.h"
 #include "support/EngineFixture.h"
 
@@ -138,4 +143,36 @@ TEST_F(StagesAssetTest, ConvertToDataAppendsStagesTheCatalogueLacks) {
   EXPECT_EQ(a.list[1]->level, 7);
   ASSERT_EQ(a.list.size(), 3u);
   EXPECT_EQ(a.list[2]->index, 2);
+}
+
+// The shipped content files: they read without a fault and say what the built-in fallback
+// says, so a damaged file never changes the game a player sees.
+TEST(StagesAssetContent, TheShippedFilesMatchTheBuiltInValues) {
+  auto read = [](const char* file) {
+    std::ifstream in(testing_support::AssetsDir() / file);
+    return nlohmann::json::parse(in, nullptr, false);
+  };
+  std::string error;
+  const auto shipped = StagesAsset::FromJson(read("config/stages.json"), &error);
+  ASSERT_TRUE(shipped) << error;
+  const auto builtIn = StagesAsset::BuiltIn();
+  ASSERT_EQ(shipped->list.size(), 40u);
+  ASSERT_EQ(builtIn->list.size(), 40u);
+  for (size_t i = 0; i < shipped->list.size(); ++i) {
+    const StageData& s = *shipped->list[i];
+    EXPECT_EQ(s, *builtIn->list[i]) << i;
+    EXPECT_EQ(s.name, "Level_" + std::to_string(i + 1));
+    EXPECT_EQ(s.index, static_cast<int32_t>(i));
+    EXPECT_EQ(s.level, static_cast<int32_t>(i) + 1);
+    EXPECT_EQ(s.isUnlocked, i == 0);
+    EXPECT_FALSE(s.isSelected);
+    EXPECT_GE(s.unlockPrice, 0);
+    ASSERT_TRUE(s.background);
+    EXPECT_EQ(*s.background, std::string("bg_0") + static_cast<char>('1' + i % 8));
+  }
+  EXPECT_EQ(shipped->unlockStarBase, builtIn->unlockStarBase);
+  EXPECT_EQ(shipped->unlockStarScale, builtIn->unlockStarScale);
+  const auto config = GameConfig::FromJson(read("config/game_config.json"), &error);
+  ASSERT_TRUE(config) << error;
+  EXPECT_EQ(*config, GameConfig{});
 }
