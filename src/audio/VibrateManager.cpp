@@ -1,0 +1,26 @@
+#include "audio/VibrateManager.h"
+
+#include "platform/services/Haptics.h"
+#include "platform/services/Services.h"
+
+namespace lumora {
+
+void VibrateManager::Awake() {
+  static const bool hooked = [] {
+    engine::Engine::AddCreatedHook([](engine::Engine&) { instance.reset(); });
+    return true;
+  }();
+  (void)hooked;
+  instance = this;
+}
+
+void VibrateManager::Haptic() {
+  VibrateManager* self = instance.get();
+  if (!self) return;
+  const UIToggle* toggle = self->vibrateToggle.get();
+  if (toggle && !toggle->isOn()) return;
+  engine::Services::Get().haptics().PlayPreset(engine::HapticPreset::Success, /*allowFallBackToVibrate=*/false,
+                                               /*alsoRumble=*/false, /*controllerId=*/-1);
+}
+
+}  // namespace lumora

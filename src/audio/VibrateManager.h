@@ -1,0 +1,26 @@
+#pragma once
+// The success haptic of a won level, unless the player switched vibration off:
+//
+//   VibrateManager::Haptic();   // the game core, on a win
+//
+// Vibration is on when the manager has no vibration switch, or its switch is on. The manager
+// created last is the one used; without one Haptic does nothing.
+
+#include "platform/scene/Component.h"
+#include "ui/UIToggle.h"
+
+namespace lumora {
+
+class VibrateManager : public engine::Component {
+ public:
+  engine::Ref<UIToggle> vibrateToggle;  // the settings screen's vibration switch, may be absent
+
+  static inline engine::Ref<VibrateManager> instance;
+
+  static void Haptic();
+
+  void Awake() override;
+  std::string TypeName() const override { return "VibrateManager"; }
+};
+
+}  // namespace lumora

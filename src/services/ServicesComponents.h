@@ -1,0 +1,19 @@
+#pragma once
+// Registers the advertising, analytics and engagement components (and the vibration pieces)
+// with the prefab format, so the scene places them with their settings:
+//
+//   {"type": "AdsManager", "fields": {"adNetWork": "MAX", "initAtStart": true}}
+//   {"type": "MaxHelper", "fields": {"sdkKey": "...", "interIdANDROID": "...", "rewardIdANDROID": "...",
+//                                    "bannerIdANDROID": "..."}}
+//   {"type": "GoogleMobileAdsManager", "fields": {"AOA_UNIT_ID_ANDROID": "...", "BACKFILL_UNIT_ID_ANDROID": "..."}}
+//   {"type": "VibrateManager", "fields": {"vibrateToggle": "Canvas/Settings/Vibrate#UIVibrate"}}
+
+namespace engine {
+class ComponentRegistry;
+}
+
+namespace lumora {
+
+void RegisterServicesComponents(engine::ComponentRegistry& registry);
+
+}  // namespace lumora
