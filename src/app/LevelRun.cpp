@@ -20,13 +20,10 @@
 #include "platform/prefab/EngineComponents.h"
 #include "platform/prefab/Prefab.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Sprite.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scratch/ScratchMask.h"
 #include "platform/sdl/SdlWindowBackend.h"
-#include "platform/skeleton/SkeletonAnimation.h"
-#include "platform/skeleton/SkeletonAssets.h"
 #include "play/PlayComponents.h"
 
 namespace lumora {
@@ -36,47 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr float kDesignHalfHeight = 5.0f;  // the levels are laid out 10 world units tall
-
-// No facility registers the scratch mask yet; level templates name it with these fields.
-void RegisterScratchMask(engine::ComponentRegistry& registry) {
-  if (registry.Has("ScratchMask")) return;
-  registry.RegisterEnum<engine::ScratchMode>(
-      "ScratchMode", {{"Erase", engine::ScratchMode::Erase}, {"Restore", engine::ScratchMode::Restore}});
-  //   {"type": "ScratchMask", "fields": {"picture": "levels/pictures/lipstick", "mode": "Restore",
-  //    "brushRadius": 14, "inputEnabled": false, "color": "#ffffff", "sortingLayer": 0, "sortingOrder": 6}}
-  registry.Register<engine::ScratchMask>("ScratchMask", [](engine::FieldReader& f, engine::ScratchMask& c) {
-    f.Field("mode", c.mode);  // before the picture: the picture starts hidden or shown by mode
-    if (f.Has("picture")) {
-      std::shared_ptr<engine::Sprite> sprite;
-      f.Asset("picture", sprite);
-      if (sprite) c.SetSprite(*sprite);
-    }
-    f.Field("brushRadius", c.brushRadius);
-    f.Field("inputEnabled", c.inputEnabled);
-    f.Field("color", c.color);
-    f.Field("sortingLayer", c.sortingLayer);
-    f.Field("sortingOrder", c.sortingOrder);
-  });
-}
-
-// The skeleton reader, unless the program's scene loading registered one already.
-void RegisterSkeletonAnimation(engine::ComponentRegistry& registry) {
-  if (registry.Has("SkeletonAnimation")) return;
-  registry.Register<engine::SkeletonAnimation>(
-      "SkeletonAnimation", [](engine::FieldReader& f, engine::SkeletonAnimation& c) {
-        if (f.Has("skeletonDataAsset")) {
-          std::string name;
-          f.Field("skeletonDataAsset", name);
-          c.skeletonDataAsset = engine::Engine::Get().Service<engine::SkeletonAssets>().Get(name);
-          if (!c.skeletonDataAsset) f.Fail("skeletonDataAsset", "no skeleton '" + name + "' in assets/skeletons");
-        }
-        f.Field("initialSkinName", c.initialSkinName);
-        f.Field("startingAnimation", c.startingAnimation);
-        f.Field("startingLoop", c.startingLoop);
-        f.Field("timeScale", c.timeScale);
-        f.Field("unscaledTime", c.unscaledTime);
-      });
-}
 
 // Counts WinLevel posts while it lives.
 class WinWatch {
@@ -127,8 +83,6 @@ void MakeSoundManager() {
 
 void RegisterLevelComponents(engine::ComponentRegistry& registry) {
   engine::RegisterEngineComponents(registry);
-  RegisterSkeletonAnimation(registry);
-  RegisterScratchMask(registry);
   RegisterMakeupComponents(registry);
   RegisterPlayComponents(registry);
 }

@@ -8,7 +8,7 @@
 
 namespace lumora {
 
-// Registers the engine's and the demo's component types with the running engine.
+// Registers the engine's, the demo's and the sandbox's component types with the running engine.
 void RegisterAppComponents();
 // Loads the scene file and makes its objects. False, with the loader's message in `error`,
 // when the file is missing or malformed.

@@ -6,7 +6,8 @@
 //   lumora::RegisterGameComponents(engine::ComponentRegistry::Get());   // then the game's own
 //
 // Each facility that has its own registration (render/RenderComponents.h,
-// physics2d/Physics2DComponents.h, ui/UIComponents.h) is called from here; facilities without
+// physics2d/Physics2DComponents.h, ui/UIComponents.h, scratch/ScratchComponents.h,
+// skeleton/SkeletonComponents.h) is called from here; facilities without
 // one yet are registered below. Header-only on purpose: the prefab library does not link the
 // facilities it names here, the caller does.
 
@@ -17,6 +18,8 @@
 #include "platform/physics2d/Physics2DComponents.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/render/RenderComponents.h"
+#include "platform/scratch/ScratchComponents.h"
+#include "platform/skeleton/SkeletonComponents.h"
 #include "platform/ui/UIComponents.h"
 
 namespace engine {
@@ -25,6 +28,8 @@ inline void RegisterEngineComponents(ComponentRegistry& registry) {
   RegisterRenderComponents(registry);
   RegisterPhysics2DComponents(registry);
   RegisterUIComponents(registry);
+  RegisterScratchComponents(registry);
+  RegisterSkeletonComponents(registry);
 
   //   {"type": "AudioSource", "fields": {"clip": "Sounds/Button", "volume": 0.8, "pitch": 1,
   //                                      "loop": false, "mute": false, "playOnAwake": false}}
