@@ -1166,19 +1166,19 @@ def paint_value(text, where):
     return PaintSpec(name, nums=nums, stops=[(p, c) for p, c in stops])
 
 
-def resolve_paint(spec, m, local_box, alpha):
+def resolve_paint(paint_def, m, local_box, alpha):
     """A PaintSpec in local coordinates under transform m -> Paint in pixels."""
-    if spec.kind == "solid":
-        return Paint("solid", solid=premul_int(spec.color, alpha))
-    lut = gradient_lut(spec.stops, alpha)
+    if paint_def.kind == "solid":
+        return Paint("solid", solid=premul_int(paint_def.color, alpha))
+    lut = gradient_lut(paint_def.stops, alpha)
     inv = invert(m)
     if inv is None:
         return Paint("solid", solid=(0, 0, 0, 0))
     x0, y0, x1, y1 = local_box
-    if spec.kind in ("linear", "vertical", "horizontal"):
-        if spec.kind == "linear":
-            ax, ay, bx, by = spec.nums
-        elif spec.kind == "vertical":
+    if paint_def.kind in ("linear", "vertical", "horizontal"):
+        if paint_def.kind == "linear":
+            ax, ay, bx, by = paint_def.nums
+        elif paint_def.kind == "vertical":
             # top to bottom as seen on screen
             top, bot = (y0, y1) if det(m) > 0 else (y1, y0)
             ax, ay, bx, by = (x0 + x1) / 2, top, (x0 + x1) / 2, bot
@@ -1192,14 +1192,14 @@ def resolve_paint(spec, m, local_box, alpha):
         kb = (ic * dx + id_ * dy) / ll
         kc = ((ie - ax) * dx + (if_ - ay) * dy) / ll
         return Paint("linear", coef=(ka, kb, kc), lut=lut)
-    if spec.kind == "radial":
-        if len(spec.nums) == 3:
-            cx, cy, rx = spec.nums
+    if paint_def.kind == "radial":
+        if len(paint_def.nums) == 3:
+            cx, cy, rx = paint_def.nums
             ry = rx
         else:
-            cx, cy, rx, ry = spec.nums
+            cx, cy, rx, ry = paint_def.nums
     else:  # glow: centred on a point given as fractions of the shape's box
-        fx, fy = (spec.nums + [0.5, 0.5])[:2] if spec.nums else (0.5, 0.5)
+        fx, fy = (paint_def.nums + [0.5, 0.5])[:2] if paint_def.nums else (0.5, 0.5)
         if det(m) < 0:
             fy = 1 - fy  # fractions read as seen on screen
         w, h = x1 - x0, y1 - y0
