@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
 """Draws the sandbox scenes' pictures (PNG, RGBA) from simple shapes, anti-aliased.
 
-    python3 assets/scenes/sandbox/pictures/make_pictures.py
+    python3 tools/make_sandbox_pictures.py
 
 Python 3 standard library only; the same shapes always give the same bytes. The PNGs are
-committed beside this script, so nothing needs to run it to play the scenes.
+committed in assets/scenes/sandbox/pictures, so nothing needs to run it to play the scenes.
 """
 import math
 import os
 import struct
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", 'assets/scenes/sandbox/pictures')
 
 
 def write_png(path, w, h, pixels):

@@ -1,8 +1,8 @@
 """Draws the small treatment pictures of the makeover levels (zone overlays that a rub step
 paints in or wipes away, props shown by a step). Python 3 standard library only; the PNG files
-are committed next to this script, so a build needs none of it.
+are committed in assets/levels/pictures, so a build needs none of it.
 
-    python3 assets/levels/pictures/make_pictures.py
+    python3 tools/make_level_pictures.py
 """
 import math
 import os
@@ -10,7 +10,7 @@ import random
 import struct
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", 'assets/levels/pictures')
 
 
 def png(name, w, h, pixel):
