@@ -52,14 +52,51 @@ bool ShowFullScreen(const std::shared_ptr<Core>& shared, const char* format, con
   return core.services.screen().Show(view, std::move(hooks));
 }
 
-class AppOpenAd : public MobileAppOpenAd, public std::enable_shared_from_this<AppOpenAd> {
+// What both full-screen advert kinds share: the SDK they belong to, their unit, their format's
+// name in the event file, and callbacks run on a later frame.
+template <class Self>
+class FullScreenAdBase : public std::enable_shared_from_this<Self> {
+ protected:
+  FullScreenAdBase(std::weak_ptr<Core> core, std::string unit, const char* format)
+      : core_(std::move(core)), unit_(std::move(unit)), format_(format) {}
+
+  // One event line about this advert.
+  JsonLine& Line(Core& core, const char* event) const {
+    return core.Line(event).Add("format", format_).Add("unit", unit_);
+  }
+  void WritePaid(Core& core, const AdFormatConfig& config, const MobileAdValue& value) const {
+    core.Write(Line(core, "paid")
+                   .Add("network", config.network)
+                   .Add("currency", value.currencyCode)
+                   .Add("revenue", value.Value()));
+  }
+  void WriteDestroy() {
+    if (auto core = core_.lock(); core && !destroyed_) core->Write(Line(*core, "destroy"));
+    destroyed_ = true;
+  }
+  // Runs on a later frame, if the advert and the SDK are still there and not destroyed.
+  void Later(std::function<void(Self&)> fn) {
+    auto core = core_.lock();
+    if (!core) return;
+    core->services.After(0, [self = this->weak_from_this(), fn = std::move(fn)] {
+      if (auto ad = self.lock(); ad && !ad->destroyed_) fn(*ad);
+    });
+  }
+
+  std::weak_ptr<Core> core_;
+  std::string unit_;
+  const char* format_;
+  bool destroyed_ = false;
+};
+
+class AppOpenAd : public MobileAppOpenAd, public FullScreenAdBase<AppOpenAd> {
  public:
-  AppOpenAd(std::weak_ptr<Core> core, std::string unit) : core_(std::move(core)), unit_(std::move(unit)) {}
+  AppOpenAd(std::weak_ptr<Core> core, std::string unit) : FullScreenAdBase(std::move(core), std::move(unit), "APPOPEN") {}
 
   void Show() override {
     auto core = core_.lock();
     if (!core || destroyed_) return;
-    core->Write(core->Line("show").Add("format", "APPOPEN").Add("unit", unit_));
+    core->Write(Line(*core, "show"));
     const AdFormatConfig& config = core->services.config().mobileAds.appOpen;
     std::string whyNot = used_ ? "The ad has already been shown" : "";
     std::weak_ptr<AppOpenAd> self = weak_from_this();
@@ -71,21 +108,16 @@ class AppOpenAd : public MobileAppOpenAd, public std::enable_shared_from_this<Ap
                                      whyNot);
     used_ = true;
     if (!shown) {
-      core->Write(core->Line("present_failed").Add("format", "APPOPEN").Add("unit", unit_).Add("message", whyNot));
+      core->Write(Line(*core, "present_failed").Add("message", whyNot));
       Later([whyNot](AppOpenAd& ad) {
         if (ad.OnAdFullScreenContentFailed) ad.OnAdFullScreenContentFailed({kInternalError, whyNot});
       });
       return;
     }
     const MobileAdValue value = core->Paid(config);
-    core->Write(core->Line("presented").Add("format", "APPOPEN").Add("unit", unit_).Add("length", config.length));
-    core->Write(core->Line("impression").Add("format", "APPOPEN").Add("unit", unit_));
-    core->Write(core->Line("paid")
-                    .Add("format", "APPOPEN")
-                    .Add("unit", unit_)
-                    .Add("network", config.network)
-                    .Add("currency", value.currencyCode)
-                    .Add("revenue", value.Value()));
+    core->Write(Line(*core, "presented").Add("length", config.length));
+    core->Write(Line(*core, "impression"));
+    WritePaid(*core, config, value);
     Later([value](AppOpenAd& ad) {
       if (ad.OnAdFullScreenContentOpened) ad.OnAdFullScreenContentOpened();
       if (ad.OnAdImpressionRecorded) ad.OnAdImpressionRecorded();
@@ -93,44 +125,30 @@ class AppOpenAd : public MobileAppOpenAd, public std::enable_shared_from_this<Ap
     });
   }
 
-  void Destroy() override {
-    if (auto core = core_.lock(); core && !destroyed_)
-      core->Write(core->Line("destroy").Add("format", "APPOPEN").Add("unit", unit_));
-    destroyed_ = true;
-  }
+  void Destroy() override { WriteDestroy(); }
 
  private:
   void Closed() {
     auto core = core_.lock();
     if (!core) return;
-    core->Write(core->Line("dismissed").Add("format", "APPOPEN").Add("unit", unit_));
+    core->Write(Line(*core, "dismissed"));
     Later([](AppOpenAd& ad) {
       if (ad.OnAdFullScreenContentClosed) ad.OnAdFullScreenContentClosed();
     });
   }
-  // Runs on a later frame, if the advert and the SDK are still there and not destroyed.
-  void Later(std::function<void(AppOpenAd&)> fn) {
-    auto core = core_.lock();
-    if (!core) return;
-    core->services.After(0, [self = weak_from_this(), fn = std::move(fn)] {
-      if (auto ad = self.lock(); ad && !ad->destroyed_) fn(*ad);
-    });
-  }
 
-  std::weak_ptr<Core> core_;
-  std::string unit_;
   bool used_ = false;
-  bool destroyed_ = false;
 };
 
-class InterstitialAd : public MobileInterstitialAd, public std::enable_shared_from_this<InterstitialAd> {
+class InterstitialAd : public MobileInterstitialAd, public FullScreenAdBase<InterstitialAd> {
  public:
-  InterstitialAd(std::weak_ptr<Core> core, std::string unit) : core_(std::move(core)), unit_(std::move(unit)) {}
+  InterstitialAd(std::weak_ptr<Core> core, std::string unit)
+      : FullScreenAdBase(std::move(core), std::move(unit), "INTER") {}
 
   void LoadAd(const MobileAdRequest& /*request*/) override {
     auto core = core_.lock();
     if (!core || destroyed_) return;
-    JsonLine& l = core->Line("load").Add("format", "INTER").Add("unit", unit_);
+    JsonLine& l = Line(*core, "load");
     if (loading_) {
       core->Write(l.Add("ignored", "already loading"));
       return;
@@ -151,7 +169,7 @@ class InterstitialAd : public MobileInterstitialAd, public std::enable_shared_fr
   void Show() override {
     auto core = core_.lock();
     if (!core || destroyed_) return;
-    core->Write(core->Line("show").Add("format", "INTER").Add("unit", unit_));
+    core->Write(Line(*core, "show"));
     const AdFormatConfig& config = core->services.config().mobileAds.interstitial;
     std::string whyNot = loaded_ ? "" : "The ad is not ready to be shown";
     std::weak_ptr<InterstitialAd> self = weak_from_this();
@@ -163,20 +181,15 @@ class InterstitialAd : public MobileInterstitialAd, public std::enable_shared_fr
                                       whyNot);
     loaded_ = false;
     if (!shown) {
-      core->Write(core->Line("show_failed").Add("format", "INTER").Add("unit", unit_).Add("message", whyNot));
+      core->Write(Line(*core, "show_failed").Add("message", whyNot));
       Later([whyNot](InterstitialAd& ad) {
         if (ad.OnAdFailedToShow) ad.OnAdFailedToShow({kInternalError, whyNot});
       });
       return;
     }
     const MobileAdValue value = core->Paid(config);
-    core->Write(core->Line("opened").Add("format", "INTER").Add("unit", unit_).Add("length", config.length));
-    core->Write(core->Line("paid")
-                    .Add("format", "INTER")
-                    .Add("unit", unit_)
-                    .Add("network", config.network)
-                    .Add("currency", value.currencyCode)
-                    .Add("revenue", value.Value()));
+    core->Write(Line(*core, "opened").Add("length", config.length));
+    WritePaid(*core, config, value);
     Later([value](InterstitialAd& ad) {
       if (ad.OnAdOpening) ad.OnAdOpening();
       if (ad.OnAdPaid) ad.OnAdPaid(value);
@@ -184,9 +197,7 @@ class InterstitialAd : public MobileInterstitialAd, public std::enable_shared_fr
   }
 
   void Destroy() override {
-    if (auto core = core_.lock(); core && !destroyed_)
-      core->Write(core->Line("destroy").Add("format", "INTER").Add("unit", unit_));
-    destroyed_ = true;
+    WriteDestroy();
     loaded_ = false;
   }
 
@@ -202,39 +213,25 @@ class InterstitialAd : public MobileInterstitialAd, public std::enable_shared_fr
     else if (core->services.Roll(Services::Stream::MobileAds, config.loadFailRate))
       error = MobileAdError{kNoFill, "No fill"};
     if (error) {
-      core->Write(core->Line("load_failed")
-                      .Add("format", "INTER")
-                      .Add("unit", unit_)
-                      .Add("code", error->code)
-                      .Add("message", error->message));
+      core->Write(Line(*core, "load_failed").Add("code", error->code).Add("message", error->message));
       if (OnAdFailedToLoad) OnAdFailedToLoad(*error);
       return;
     }
     loaded_ = true;
-    core->Write(core->Line("loaded").Add("format", "INTER").Add("unit", unit_).Add("network", config.network));
+    core->Write(Line(*core, "loaded").Add("network", config.network));
     if (OnAdLoaded) OnAdLoaded();
   }
   void Closed() {
     auto core = core_.lock();
     if (!core) return;
-    core->Write(core->Line("closed").Add("format", "INTER").Add("unit", unit_));
+    core->Write(Line(*core, "closed"));
     Later([](InterstitialAd& ad) {
       if (ad.OnAdClosed) ad.OnAdClosed();
     });
   }
-  void Later(std::function<void(InterstitialAd&)> fn) {
-    auto core = core_.lock();
-    if (!core) return;
-    core->services.After(0, [self = weak_from_this(), fn = std::move(fn)] {
-      if (auto ad = self.lock(); ad && !ad->destroyed_) fn(*ad);
-    });
-  }
 
-  std::weak_ptr<Core> core_;
-  std::string unit_;
   bool loading_ = false;
   bool loaded_ = false;
-  bool destroyed_ = false;
 };
 
 }  // namespace
