@@ -1,5 +1,7 @@
 #include "play/PlayComponents.h"
 
+#include "makeup/MakeupComponents.h"
+
 #include "platform/prefab/ComponentRegistry.h"
 #include "play/AutoSpawnObject.h"
 #include "play/Button2D.h"
@@ -30,18 +32,6 @@ void ReadDragDrop(engine::FieldReader& f, DragDrop& c) {
   f.Ref("belongStep", c.belongStep);
 }
 
-// The zone fields every MakeupStepInfo has (target and sc are found on wake, not read).
-void ReadZone(engine::FieldReader& f, MakeupStepInfo& c) {
-  f.Field("makeupAnimation", c.makeupAnimation);
-  f.Field("distance", c.distance);
-  f.Field("hideToolBeforeNextStep", c.hideToolBeforeNextStep);
-  f.Field("hideScratch", c.hideScratch);
-  f.Field("hideFirst", c.hideFirst);
-  f.Field("ratio", c.ratio);
-  f.Field("soundType", c.soundType);
-  f.Field("isFinish", c.isFinish);
-}
-
 }  // namespace
 
 void RegisterPlayComponents(engine::ComponentRegistry& registry) {
@@ -63,7 +53,7 @@ void RegisterPlayComponents(engine::ComponentRegistry& registry) {
     f.Field("touchWall", c.touchWall);
   });
   registry.Register<MakeupStepInfoDraw>("MakeupStepInfoDraw", [](engine::FieldReader& f, MakeupStepInfoDraw& c) {
-    ReadZone(f, c);
+    ReadMakeupStepInfo(f, c);  // the zone fields every MakeupStepInfo has
     f.Ref("drawObject", c.drawObject);
     f.Field("lineEnterWall", c.lineEnterWall);
     f.Ref("hintGroup", c.hintGroup);
