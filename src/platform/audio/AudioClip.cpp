@@ -28,8 +28,9 @@ namespace {
 [[maybe_unused]] const bool kLoadersRegistered = (AudioClip::RegisterLoaders(), true);
 }  // namespace
 
-std::shared_ptr<AudioClip> AudioClip::FromInt16(std::string name, std::vector<int16_t> interleaved, int channels,
-                                                int sampleRate) {
+template <class T>
+std::shared_ptr<AudioClip> AudioClip::Make(std::string name, std::vector<T> interleaved, int channels,
+                                           int sampleRate, std::vector<T> AudioClip::*into) {
   if (channels < 1 || sampleRate <= 0) return nullptr;
   std::shared_ptr<AudioClip> clip(new AudioClip());
   clip->name = std::move(name);
@@ -37,21 +38,18 @@ std::shared_ptr<AudioClip> AudioClip::FromInt16(std::string name, std::vector<in
   clip->sampleRate_ = sampleRate;
   clip->frames_ = static_cast<int64_t>(interleaved.size() / static_cast<size_t>(channels));
   interleaved.resize(static_cast<size_t>(clip->frames_) * static_cast<size_t>(channels));
-  clip->int16_ = std::move(interleaved);
+  (*clip).*into = std::move(interleaved);
   return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromInt16(std::string name, std::vector<int16_t> interleaved, int channels,
+                                                int sampleRate) {
+  return Make(std::move(name), std::move(interleaved), channels, sampleRate, &AudioClip::int16_);
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromFloat(std::string name, std::vector<float> interleaved, int channels,
                                                 int sampleRate) {
-  if (channels < 1 || sampleRate <= 0) return nullptr;
-  std::shared_ptr<AudioClip> clip(new AudioClip());
-  clip->name = std::move(name);
-  clip->channels_ = channels;
-  clip->sampleRate_ = sampleRate;
-  clip->frames_ = static_cast<int64_t>(interleaved.size() / static_cast<size_t>(channels));
-  interleaved.resize(static_cast<size_t>(clip->frames_) * static_cast<size_t>(channels));
-  clip->float_ = std::move(interleaved);
-  return clip;
+  return Make(std::move(name), std::move(interleaved), channels, sampleRate, &AudioClip::float_);
 }
 
 std::shared_ptr<AudioClip> AudioClip::Tone(std::string name, float seconds, float hz, int sampleRate, float amplitude) {

@@ -49,6 +49,11 @@ class AudioClip : public Asset {
 
  private:
   AudioClip() = default;
+  // A clip over the whole frames of `interleaved` (a trailing partial frame is dropped),
+  // stored in the member `into`.
+  template <class T>
+  static std::shared_ptr<AudioClip> Make(std::string name, std::vector<T> interleaved, int channels,
+                                         int sampleRate, std::vector<T> AudioClip::*into);
   std::vector<int16_t> int16_;
   std::vector<float> float_;
   int channels_ = 1;
