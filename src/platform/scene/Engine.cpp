@@ -1,5 +1,6 @@
 #include "platform/scene/Engine.h"
 
+#include <atomic>
 #include <cassert>
 #include <stdexcept>
 
@@ -41,7 +42,30 @@ size_t MainThreadQueue::pending() const {
   return queue_.size();
 }
 
+namespace detail {
+size_t NextStateSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+
+void StateStore::Clear() {
+  while (!order_.empty()) {
+    auto entry = std::move(order_.back());
+    order_.pop_back();
+    slots_[entry.first] = nullptr;
+    entry.second.reset();
+  }
+}
+
+StateStore& DetachedStates() {
+  static StateStore store;
+  return store;
+}
+}  // namespace detail
+
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+  // What was kept while no engine ran belongs to no run of this one.
+  detail::DetachedStates().Clear();
   routines_ = std::make_unique<RoutineScheduler>(clock_);
   scene_ = std::make_unique<Scene>(*this);
   previous_ = g_current;
@@ -52,9 +76,11 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 
 Engine::~Engine() {
   shuttingDown_ = true;
-  // Objects first (their OnDestroy may still use subsystems), then subsystems newest first.
+  // Objects first (their OnDestroy and OnDisable may still use class-wide state and
+  // subsystems), then the class-wide state structs, then subsystems newest first.
   scene_.reset();
   routines_->StopEverything();
+  states_.Clear();
   while (!services_.empty()) services_.pop_back();
   routines_.reset();
   if (g_current == this) g_current = previous_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/routine/RoutineScheduler.h"
+#include "platform/scene/ClassState.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Clock.h"
 
@@ -66,9 +67,8 @@ class Engine {
   static Engine& Get();
   static Engine* TryGet();
 
-  // Runs `hook` at the end of every later Engine construction, in the order added. Class-wide
-  // state that belongs to one run of the game (singleton slots and flags) resets itself here,
-  // so a fresh engine never sees what the previous one left. Main thread only.
+  // Runs `hook` at the end of every later Engine construction, in the order added (component
+  // registries add their factories here). Main thread only.
   static void AddCreatedHook(std::function<void(Engine&)> hook);
   // True from the start of the destructor: objects are being released and no new ones may be
   // created in the scene.
@@ -96,6 +96,12 @@ class Engine {
     return nullptr;
   }
 
+  // The class-wide state struct T of this run (see ClassState.h), made on first use.
+  template <class T>
+  T& State() {
+    return states_.Get<T>();
+  }
+
   // One whole frame that took `realDelta` seconds of real time.
   void Step(double realDelta);
   // Convenience for tests: `frames` frames of `dt` seconds each.
@@ -121,9 +127,16 @@ class Engine {
     std::unique_ptr<Subsystem> service;
   };
   std::vector<Entry> services_;
+  detail::StateStore states_;
   Engine* previous_ = nullptr;
   bool quitRequested_ = false;
   bool shuttingDown_ = false;
 };
+
+template <class T>
+T& ClassState() {
+  if (Engine* running = Engine::TryGet()) return running->State<T>();
+  return detail::DetachedStates().Get<T>();
+}
 
 }  // namespace engine
