@@ -16,6 +16,7 @@ packages=(
   xvfb xdotool                                        # window test: a real X server and real X input events
   mono-mcs mono-runtime                               # a real BinaryFormatter checks the save file
   libcurl4-openssl-dev                                # HTTP downloads of pictures (FileExtend::DOLoadTexture)
+  ccache                                              # rebuilds of unchanged files come from the cache
 )
 
 missing=()
