@@ -1,20 +1,15 @@
 #pragma once
-// "GameData.gd" in the remoting binary format that .NET's BinaryFormatter reads and writes.
+// "GameData.gd" in the remoting binary format that .NET's BinaryFormatter reads and writes, and
+// the same graph as JSON. One entry point per direction, each a pure function of its input
+// (no engine, no files), so tools, tests and fuzz targets call them directly:
 //
-// The writer lays the graph out as BinaryFormatter does: header, one library record, the root
-// GameData record, then every referenced object breadth first (lists, their _items arrays,
-// stages, steps), strings inline where met (an equal string met again while it is still among
-// the recent ones is referenced instead), enumerations as inline one-member records
-// ("value__"), message end. A stage listed twice is one object.
+//   Write(graph)       -> bytes          GameDataWriter.cpp
+//   Read(bytes)        -> graph | error  GameDataReader.cpp
+//   ToCanonicalJson(graph) -> text       GameDataJson.cpp
+//   FromJson(text)     -> graph | error  GameDataJson.cpp
 //
-// The reader is bound to this game's records: it builds only GameData, List<StageData>,
-// StageData, List<StageStepData>, StageStepData and their enumerations, in one pass that makes
-// each record as its bytes go by and resolves references (which may point forwards) after the
-// message end. Classes and members are matched by name (any library name, any member order;
-// unknown members are skipped); a type name never turns into code. It never allocates more than
-// the remaining bytes can hold, bounds nesting, refuses dangling references, ids defined twice
-// and objects of the wrong kind, and stops at the first message end (older bytes after it are
-// ignored).
+// Each of those files starts with what it guarantees. Files on disk (atomic replacement, the
+// backup, damaged files set aside) are FileExtend's business.
 
 #include <cstdint>
 #include <optional>
