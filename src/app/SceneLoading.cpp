@@ -6,6 +6,7 @@
 #include "app/LevelRun.h"
 #include "app/TweenGalleryItem.h"
 #include "data/DataComponents.h"
+#include "flow/FlowComponents.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/prefab/EngineComponents.h"
 #include "platform/prefab/Prefab.h"
@@ -19,6 +20,7 @@ void RegisterAppComponents() {
   // managers, so a scene file can place any of them.
   RegisterLevelComponents(registry);
   RegisterDataComponents(registry);
+  RegisterFlowComponents(registry);
   RegisterServicesComponents(registry);
   TweenGalleryItem::Register(registry);
   registry.Register<DemoDragTool>("DemoDragTool",

@@ -11,7 +11,7 @@ enum class EventID : int32_t {
   None = 0,
   OnCheckLevelPass = 1,
   InitLevel = 10,           // empty
-  InitLevelInfo = 11,       // the new level instance
+  InitLevelInfo = 11,       // the new level instance (engine::GameObject*, its root)
   FinishLevel = 12,         // empty
   ShowHint = 13,            // empty
   ShowListLevel = 14,       // empty
@@ -42,6 +42,7 @@ enum class EventID : int32_t {
   ConfirmItem = 87,           // empty
   SelectMainItem = 88,        // a SelectItemInfo
   ConfirmMainItem = 89,       // a boolean
+  LevelLoadFailed = 90,       // the stage name (std::string) whose level could not be shown
   Status = 100,               // a boolean: false when the level locks input, true when it unlocks it
   SuggestTouchHint = 120,     // empty
   ShowInterBetweenStep = 200  // empty

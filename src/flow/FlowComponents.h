@@ -1,0 +1,12 @@
+#pragma once
+// The flow's components for scene files: GameCoreManager and LevelManager.
+
+namespace engine {
+class ComponentRegistry;
+}
+
+namespace lumora {
+
+void RegisterFlowComponents(engine::ComponentRegistry& registry);
+
+}  // namespace lumora
