@@ -11,6 +11,8 @@
 #include "app/LevelRun.h"
 #include "app/SceneLoading.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/input/InputRecording.h"
+#include "platform/input/PointerBoundary.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdl/SdlWindowBackend.h"
@@ -64,8 +66,10 @@ fs::path App::ResolveScene(const std::string& scene, const fs::path& assets) {
   return {};
 }
 
-int App::Run(const CommandLine& o, const ServicesOptions& services, TimePoint programStart, std::ostream& out,
-             std::ostream& err) {
+int App::Run(const CommandLine& given, const ServicesOptions& givenServices, TimePoint programStart,
+             std::ostream& out, std::ostream& err) {
+  CommandLine o = given;
+  ServicesOptions services = givenServices;
   // --- Folders ---
   std::error_code ec;
   const fs::path programDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
@@ -84,8 +88,47 @@ int App::Run(const CommandLine& o, const ServicesOptions& services, TimePoint pr
   if (!engine::DataDir::Ensure(dataDir, dirError))
     return UsageError(err, "bad --data-dir '" + dataDir.string() + "': " + dirError);
 
+  // A replay plays what its first line names, at the size and seed it was recorded with.
+  std::unique_ptr<engine::InputReplay> replay;
+  if (o.replay) {
+    std::string why;
+    replay = engine::InputReplay::Open(*o.replay, &why);
+    if (!replay) {
+      err << "makeover: " << why << "\n";
+      return CommandLine::kExitFailure;
+    }
+    const engine::RecordingHeader& h = replay->header();
+    const std::string where = o.replay->string() + ":1: ";
+    if (!o.level.empty() && o.level != h.level) {
+      err << "makeover: " << where << "the recording is of " << (h.level.empty() ? "scene '" + h.scene + "'" : "level '" + h.level + "'")
+          << ", not of level '" << o.level << "'\n";
+      return CommandLine::kExitFailure;
+    }
+    if (!o.scene.empty() && o.scene != h.scene) {
+      err << "makeover: " << where << "the recording is of " << (h.scene.empty() ? "level '" + h.level + "'" : "scene '" + h.scene + "'")
+          << ", not of scene '" << o.scene << "'\n";
+      return CommandLine::kExitFailure;
+    }
+    if (services.seed && h.seed && *services.seed != *h.seed) {
+      err << "makeover: " << where << "the recording was made with --seed " << *h.seed << ", not " << *services.seed << "\n";
+      return CommandLine::kExitFailure;
+    }
+    o.level = h.level;
+    o.scene = h.level.empty() ? h.scene : std::string();
+    o.width = h.width;
+    o.height = h.height;
+    services.seed = h.seed;
+    services.offline = h.offline;
+  }
+
   if (!o.level.empty()) {
     LevelRunOptions run;
+    run.frames = o.frames;
+    run.screenshot = o.screenshot;
+    run.record = o.record;
+    run.replay = replay.get();
+    run.seed = services.seed;
+    run.offline = services.offline;
     run.level = o.level;
     run.assetsDir = assets;
     run.dataDir = dataDir;
@@ -136,6 +179,24 @@ int App::Run(const CommandLine& o, const ServicesOptions& services, TimePoint pr
     return CommandLine::kExitFailure;
   }
 
+  std::unique_ptr<engine::InputRecorder> recorder;
+  if (o.record) {
+    engine::RecordingHeader header;
+    header.scene = sceneName;
+    header.seed = services.seed;
+    header.offline = services.offline;
+    header.width = o.width;
+    header.height = o.height;
+    recorder = engine::InputRecorder::Create(*o.record, header, &error);
+    if (!recorder) {
+      err << "makeover: " << error << "\n";
+      backend->Close();
+      return CommandLine::kExitFailure;
+    }
+    recorder->Attach(engine.Service<engine::PointerBoundary>());
+  }
+  if (replay) static_cast<engine::HeadlessBackend&>(*backend).SetFrameFeed(replay.get());
+
   // --- Frames ---
   const TimePoint loopStart = std::chrono::steady_clock::now();
   long frames = 0;
@@ -146,8 +207,13 @@ int App::Run(const CommandLine& o, const ServicesOptions& services, TimePoint pr
   }
   const TimePoint loopEnd = std::chrono::steady_clock::now();
   engine.ApplicationQuit();
+  if (recorder) recorder->Close();
 
   int code = 0;
+  if (replay && replay->failed()) {
+    err << "makeover: replay stopped: " << replay->error() << "\n";
+    code = CommandLine::kExitFailure;
+  }
   if (o.screenshot) {
     if (!backend->SaveScreenshot(*o.screenshot, &error)) {
       err << "makeover: screenshot not saved: " << error << "\n";

@@ -5,7 +5,7 @@
 
 #include "makeup/LevelMakeUp.h"
 #include "makeup/MakeupStepInfo.h"
-#include "platform/input/Input.h"
+#include "platform/input/PointerBoundary.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scratch/ScratchMask.h"
@@ -22,6 +22,8 @@ constexpr int kRestBeforePress = 2;  // frames a tool must stand still before it
 constexpr int kPressTimeout = 10;
 constexpr int kStrokePoints = 28;
 constexpr int kDrawRetryFrames = 30;
+constexpr float kFollowSlack = 0.03f;  // a held tool is this close to where the finger put it
+constexpr float kNudge = 0.05f;        // the first small move that shows whether the tool follows
 
 float Planar(engine::Vector3 a, engine::Vector3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -38,27 +40,36 @@ Bot::Bot(LevelMakeUp* level) : level_(level) {}
 
 // --- Finger ---
 
-engine::Vector2 Bot::ToScreen(engine::Vector3 world) const {
+// A mouse points at whole window coordinates: the bot rounds as a mouse would, and keeps the
+// world point the game will see for it, so that its sums agree with the game's.
+engine::Vector3 Bot::Press(engine::RawPointerKind kind, engine::Vector3 world) {
   const engine::Camera* camera = engine::Camera::main();
-  return camera ? camera->WorldToScreenPoint(world) : engine::Vector2{};
+  if (!camera) return world;
+  engine::PointerBoundary& boundary = engine::PointerBoundary::Get();
+  const engine::Vector2 window = boundary.WindowPointFor(camera->WorldToScreenPoint(world));
+  const engine::Vector2 rounded{std::round(window.x), std::round(window.y)};
+  boundary.Enter({kind, rounded.x, rounded.y});
+  const engine::Vector2 pixel = boundary.PixelPointFor(rounded);
+  engine::Vector3 seen = camera->ScreenToWorldPoint(pixel);
+  seen.z = world.z;
+  return seen;
 }
 
 void Bot::Down(engine::Vector3 world) {
-  finger_ = world;
+  finger_ = Press(engine::RawPointerKind::MouseDown, world);
   down_ = true;
   ++presses_;
-  engine::Input::Get().InjectDown(ToScreen(world));
 }
 
 void Bot::MoveTo(engine::Vector3 world) {
-  finger_ = world;
-  engine::Input::Get().InjectMove(ToScreen(world));
+  finger_ = Press(engine::RawPointerKind::MouseMove, world);
+  moved_ = moved_ || down_;
 }
 
 void Bot::Up() {
   if (!down_) return;
   down_ = false;
-  engine::Input::Get().InjectUp(ToScreen(finger_));
+  Press(engine::RawPointerKind::MouseUp, finger_);
 }
 
 // --- Per frame ---
@@ -83,8 +94,9 @@ void Bot::Tick() {
     lastToolPos_ = p;
   }
   if (level->gameState != GameState::IDLE || level->finishState || level->changeState) {
-    // An action that locks the tool ends the drag; a person lifts the finger then too.
-    if (down_ && step->makeupStepType != MakeupStepType::DRAW && (!tool || tool->isLock)) Up();
+    // An action that takes the tool out of the hand ends the drag; a person lifts the finger
+    // then too.
+    if (down_ && step->makeupStepType != MakeupStepType::DRAW && (!tool || !Follows(*tool))) Up();
     return;
   }
   switch (step->makeupStepType) {
@@ -96,30 +108,42 @@ void Bot::Tick() {
   }
 }
 
+bool Bot::Follows(const DragDrop& tool) const {
+  const engine::Vector3 held = grabTool_ + (finger_ - grabFinger_);
+  return Planar(tool.transform()->position(), held) <= kFollowSlack;
+}
+
 bool Bot::HoldTool(DragDrop& tool) {
   if (down_) {
-    if (tool.isLock) {
-      Up();
-      return false;
-    }
-    if (tool.isDragging) {
-      pressFrames_ = 0;
+    if (Follows(tool)) {
+      // Until the finger has moved, a tool that stays put proves nothing: nudge it once.
+      if (!moved_) {
+        if (++pressFrames_ > kPressTimeout) {
+          Up();  // the press never took the tool
+          return false;
+        }
+        if (pressFrames_ >= 2) MoveTo(finger_ + engine::Vector3{0.0f, kNudge, 0.0f});
+        return false;
+      }
       return true;
     }
-    if (++pressFrames_ > kPressTimeout) Up();  // the press missed the tool: lift and try again
+    Up();  // the tool went its own way (an action took it), or the press missed it
     return false;
   }
-  if (tool.isLock || !Usable(&tool) || restFrames_ < kRestBeforePress) return false;
+  if (!Usable(&tool) || restFrames_ < kRestBeforePress) return false;
   pressFrames_ = 0;
-  Down(tool.transform()->position());
+  moved_ = false;
+  grabTool_ = tool.transform()->position();
+  Down(grabTool_);
+  grabFinger_ = finger_;
   return false;
 }
 
 bool Bot::SteerWorkingPoint(const MakeupStepData& step, DragDrop& tool, engine::Vector3 goal) {
-  // The tool sits at (tool at press) + (finger - finger at press); its working point keeps its
-  // offset from the tool, so the finger that puts the working point on `goal` is known exactly.
+  // A held tool sits at (tool at press) + (finger - finger at press); its working point keeps
+  // its offset from the tool, so the finger that puts the working point on `goal` is known.
   const engine::Vector3 offset = WorkingPoint(step, tool) - tool.transform()->position();
-  const engine::Vector3 wanted = tool.mouseDragStartPosition + (goal - offset - tool.spriteDragStartPosition);
+  const engine::Vector3 wanted = grabFinger_ + (goal - offset - grabTool_);
   const float left = Planar(wanted, finger_);
   if (left <= kArrived) return Planar(WorkingPoint(step, tool), goal) <= kArrived * 4;
   const float move = std::min(left, kStep);

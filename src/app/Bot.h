@@ -1,16 +1,19 @@
 #pragma once
-// Plays a live makeover level the way a person would, through the pointer only: it presses on
+// Plays a live makeover level the way a person would, through the pointer only (mouse events
+// entering the engine's pointer boundary, as the window's do): it presses on
 // the step's tool, drags it so the tool's working point reaches each zone's target, rubs it
 // row by row over the pictures of erase and restore zones, draws a stroke along the shape of
 // a drawing zone, and keeps its hands off during intros, actions and automatic steps. It
-// reads the level's public state (current step, phase, zones, tool, working point) to decide
-// where to move, and turns world points into screen pixels with the main camera.
+// reads the level's public state (current step, phase, zones, where the tool and its working
+// point are) to decide where to move, and turns world points into window pixels with the main
+// camera. Whether the tool is in hand it judges as a person does: by whether the tool moves
+// with the finger, never by the tool's own flags.
 //
 // Call Tick once per frame before the engine steps; the events it injects reach the game at
 // the start of that frame, as real input does. What it does per frame, by the level's state:
 //   state            | finger
-//   not IDLE         | lifted if the tool got locked (an action took it); otherwise left alone
-//   IDLE, DRAG       | tool at rest and unlocked: press on it; held: move the working point
+//   not IDLE         | lifted if the tool left the finger (an action took it); otherwise left alone
+//   IDLE, DRAG       | tool at rest: press on it, nudge it to see it follow; held: move the working point
 //                    | toward the first unfinished zone's target (at most kStep per frame)
 //   IDLE, ERASE/RESTORE | held: follow a row-by-row path over the first unfinished zone's mask
 //   IDLE, DRAW       | down at the shape's left end, an arched stroke to its right end, up;
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/input/PointerBoundary.h"
 #include "platform/math/Math.h"
 #include "platform/scene/Object.h"
 
@@ -49,20 +53,27 @@ class Bot {
   void PlayRub(MakeupStepData& step);
   void PlayDraw(MakeupStepData& step);
 
-  // Presses on the tool when it rests unlocked; true while the tool follows the finger.
+  // Presses on the tool when it rests; true while the tool follows the finger.
   bool HoldTool(DragDrop& tool);
+  // The tool stands where the finger holding it put it (what a person feels as "in hand").
+  bool Follows(const DragDrop& tool) const;
   // Moves the finger so the working point heads for `goal`; true once it is there.
   bool SteerWorkingPoint(const MakeupStepData& step, DragDrop& tool, engine::Vector3 goal);
   void PlanRows(const MakeupStepInfo& zone);
 
+  // The finger enters the pointer boundary as a mouse does; each returns the world point the
+  // game sees for it.
+  engine::Vector3 Press(engine::RawPointerKind kind, engine::Vector3 world);
   void Down(engine::Vector3 world);
   void MoveTo(engine::Vector3 world);
   void Up();
-  engine::Vector2 ToScreen(engine::Vector3 world) const;
 
   engine::Ref<LevelMakeUp> level_;
   bool down_ = false;
-  engine::Vector3 finger_{};  // world point of the finger
+  engine::Vector3 finger_{};      // world point of the finger, as the game sees it
+  engine::Vector3 grabFinger_{};  // the finger and the tool when the press began
+  engine::Vector3 grabTool_{};
+  bool moved_ = false;            // the finger moved since the press
   int64_t presses_ = 0;
 
   int32_t stepIndex_ = -1;

@@ -42,6 +42,9 @@ std::string CommandLine::Usage() {
          "  --autoplay         with --level: the bot plays\n"
          "  --max-game-seconds S  with --level: give up after S seconds of game time (default 600)\n"
          "  --screenshot-dir DIR  with --level: a PNG at each step's final phase\n"
+         "  --record FILE      write the input that entered, frame by frame (JSON lines)\n"
+         "  --replay FILE      with --headless: play a recording's frames and input instead;\n"
+         "                     its first line names the level or scene and the size\n"
          "  --help             this text\n"
          "usage: makeover check-content [--assets DIR]\n"
          "  loads every level template and reports each broken rule; exit 1 when any is found\n"
@@ -77,7 +80,8 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
     }
     const bool takesValue = flag == "--scene" || flag == "--data-dir" || flag == "--assets" || flag == "--size" ||
                             flag == "--frames" || flag == "--screenshot" || flag == "--level" ||
-                            flag == "--max-game-seconds" || flag == "--screenshot-dir";
+                            flag == "--max-game-seconds" || flag == "--screenshot-dir" || flag == "--record" ||
+                            flag == "--replay";
     const bool isSwitch = flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay";
     if (!takesValue && !isSwitch) {
       if (flag.rfind("-", 0) == 0) return fail("unknown option '" + flag + "'");
@@ -124,9 +128,18 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
       o.maxGameSeconds = static_cast<double>(n);
     } else if (flag == "--screenshot-dir") {
       o.screenshotDir = value;
+    } else if (flag == "--record") {
+      o.record = value;
+    } else if (flag == "--replay") {
+      o.replay = value;
     } else {
       o.help = true;
     }
+  }
+  if (o.replay) {
+    if (!o.headless) return fail("--replay plays headless: add --headless");
+    if (o.autoplay) return fail("--replay and --autoplay cannot be used together (the recording plays)");
+    if (o.record && *o.record == *o.replay) return fail("--record would overwrite the recording --replay reads");
   }
   if (o.autoplay && o.level.empty()) return fail("--autoplay needs --level NAME");
   if (!o.level.empty() && !o.scene.empty()) return fail("--level and --scene cannot be used together");

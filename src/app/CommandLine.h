@@ -4,6 +4,8 @@
 //   makeover [--scene PATH] [--data-dir DIR] [--assets DIR] [--size WxH] [--headless]
 //            [--frames N] [--screenshot FILE] [--help]
 //   makeover [--headless] [--autoplay] --level NAME [--max-game-seconds S] [--screenshot-dir DIR]
+//   makeover [...] --record FILE       (any run: the input, frame by frame)
+//   makeover --headless --replay FILE [--level NAME | --scene PATH] [--screenshot FILE]
 //   makeover check-content [--assets DIR]
 //
 // "--flag value" and "--flag=value" are the same. An unknown flag, a missing or bad value, or
@@ -35,6 +37,10 @@ struct CommandLine {
   bool autoplay = false;       // the bot plays
   double maxGameSeconds = 600;  // then the level counts as stuck
   std::optional<std::filesystem::path> screenshotDir;
+
+  // Recorded play: write what crossed the pointer boundary, or play it back headless.
+  std::optional<std::filesystem::path> record;
+  std::optional<std::filesystem::path> replay;
 
   // `check-content`: load every level template and report what is broken.
   bool checkContent = false;

@@ -15,6 +15,8 @@
 #include "makeup/LevelMakeUp.h"
 #include "makeup/MakeupComponents.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/input/InputRecording.h"
+#include "platform/input/PointerBoundary.h"
 #include "platform/log/Log.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/prefab/EngineComponents.h"
@@ -126,6 +128,32 @@ int RunLevel(const LevelRunOptions& o, LevelRunResult& result) {
     return 1;
   }
 
+  std::unique_ptr<engine::InputRecorder> recorder;
+  if (o.record) {
+    engine::RecordingHeader header;
+    header.level = o.level;
+    header.seed = o.seed;
+    header.offline = o.offline;
+    header.width = o.width;
+    header.height = o.height;
+    recorder = engine::InputRecorder::Create(*o.record, header, &error);
+    if (!recorder) {
+      err << "makeover: " << error << "\n";
+      backend->Close();
+      return 1;
+    }
+    recorder->Attach(engine.Service<engine::PointerBoundary>());
+  }
+  if (o.replay) {
+    auto* headless = dynamic_cast<engine::HeadlessBackend*>(backend.get());
+    if (!headless) {
+      err << "makeover: a recording is replayed headless (add --headless)\n";
+      backend->Close();
+      return 1;
+    }
+    headless->SetFrameFeed(o.replay);
+  }
+
   const std::shared_ptr<engine::Prefab> levelTemplate = engine::Prefab::Load("levels/" + o.level);
   if (!levelTemplate) {
     err << "makeover: no loadable level template levels/" << o.level << " under " << o.assetsDir.string() << "\n";
@@ -146,7 +174,7 @@ int RunLevel(const LevelRunOptions& o, LevelRunResult& result) {
   }
   const engine::Ref<LevelMakeUp> levelRef(level);
   std::unique_ptr<Bot> bot;
-  if (o.autoplay) bot = std::make_unique<Bot>(level);
+  if (o.autoplay && !o.replay) bot = std::make_unique<Bot>(level);
 
   if (o.screenshotDir) fs::create_directories(*o.screenshotDir, ec);
   auto shoot = [&](const std::string& label) {
@@ -164,9 +192,10 @@ int RunLevel(const LevelRunOptions& o, LevelRunResult& result) {
   while (true) {
     if (bot) bot->Tick();
     if (!backend->Frame()) break;
-    ++result.frames;
+    result.frames = engine.clock().frameCount();
     result.gameSeconds = engine.clock().time();
     if (LevelMakeUp* live = levelRef.get()) {
+      result.step = live->currentStep;
       if (live->gameState == GameState::FINAL && finals.insert(live->currentStep).second) {
         ++result.steps;
         const MakeupStepData* step = live->CurrentStepData();
@@ -183,7 +212,9 @@ int RunLevel(const LevelRunOptions& o, LevelRunResult& result) {
       shoot("won");
       if (o.headless || o.autoplay) break;  // a person keeps the window until closing it
     }
-    if (o.headless && result.gameSeconds >= o.maxGameSeconds) {
+    if (o.frames && result.frames >= *o.frames) break;
+    if (o.headless && !o.replay && result.gameSeconds >= o.maxGameSeconds) {
+      result.stuck = true;
       shoot("stuck");
       if (const LevelMakeUp* live = levelRef.get())
         err << "makeover: " << o.level << " stuck at step " << live->currentStep << " in "
@@ -193,16 +224,34 @@ int RunLevel(const LevelRunOptions& o, LevelRunResult& result) {
     }
   }
   engine.ApplicationQuit();
+  if (recorder) recorder->Close();
 
-  char line[256];
+  // Headless, the bot either wins or fails; a person, a replay or a frame limit may end early.
+  const bool mayEndEarly = !o.headless || o.replay || o.frames;
+  int code = result.won || (!result.stuck && mayEndEarly) ? 0 : 1;
+  if (o.replay && o.replay->failed()) {
+    err << "makeover: replay stopped: " << o.replay->error() << "\n";
+    code = 1;
+  }
+  if (o.screenshot) {
+    std::string why;
+    if (backend->SaveScreenshot(*o.screenshot, &why))
+      ++result.screenshots;
+    else {
+      err << "makeover: screenshot " << o.screenshot->string() << " not saved: " << why << "\n";
+      code = 1;
+    }
+  }
+
+  char line[320];
   std::snprintf(line, sizeof line,
                 "{\"event\":\"level\",\"stage\":\"%s\",\"result\":\"%s\",\"frames\":%lld,\"game_seconds\":%.2f,"
-                "\"steps\":%d}",
-                o.level.c_str(), result.won ? "won" : "stuck", static_cast<long long>(result.frames),
-                result.gameSeconds, result.steps);
-  if (o.headless || result.won) out << line << std::endl;
+                "\"steps\":%d,\"step\":%d}",
+                o.level.c_str(), result.won ? "won" : result.stuck ? "stuck" : "unfinished",
+                static_cast<long long>(result.frames), result.gameSeconds, result.steps, result.step);
+  if (o.headless || result.won || o.record) out << line << std::endl;
   backend->Close();
-  return result.won || !o.headless ? 0 : 1;
+  return code;
 }
 
 }  // namespace lumora

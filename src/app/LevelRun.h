@@ -3,10 +3,16 @@
 // camera and that level for a person to play; `makeover --headless --autoplay --level NAME`
 // lets the bot play it at simulated time and prints one line when it ends:
 //
-//   {"event":"level","stage":"Level_1","result":"won","frames":4210,"game_seconds":70.17,"steps":6}
+//   {"event":"level","stage":"Level_1","result":"won","frames":4210,"game_seconds":70.17,"steps":6,"step":5}
 //
 // result "won" exits 0; "stuck" (the level did not post WinLevel within maxGameSeconds) exits 1;
-// a level that cannot be loaded prints the loader's message and exits 1.
+// "unfinished" (the window closed, --frames or the replayed recording ran out first) exits 0;
+// a level that cannot be loaded prints the loader's message and exits 1. "frames" counts engine
+// frames, "steps" the steps that reached their final phase, "step" the step the level is on.
+//
+// With `record`, what crossed the pointer boundary is written frame by frame (InputRecording.h)
+// and the line is printed whoever played; with `replay` (headless), the frames and the input
+// come from a recording instead of the bot or the fixed frame time, and the run ends with it.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +22,7 @@
 
 namespace engine {
 class ComponentRegistry;
+class InputReplay;
 }  // namespace engine
 
 namespace lumora {
@@ -31,6 +38,12 @@ struct LevelRunOptions {
   int width = 540;
   int height = 960;
   bool render = false;  // headless: draw every frame (off: only for screenshots)
+  std::optional<long> frames;                         // stop after this many engine frames
+  std::optional<std::filesystem::path> screenshot;    // a PNG of the last frame
+  std::optional<std::filesystem::path> record;        // the input, frame by frame
+  engine::InputReplay* replay = nullptr;              // headless: frames and input from a recording
+  std::optional<uint64_t> seed;                       // the services seed, noted in a recording
+  bool offline = false;
   std::ostream* out = nullptr;  // the result line; std::cout when null
   std::ostream* err = nullptr;  // problems; std::cerr when null
 };
@@ -38,6 +51,8 @@ struct LevelRunOptions {
 // What one run measured (also what the result line says).
 struct LevelRunResult {
   bool won = false;
+  bool stuck = false;          // maxGameSeconds passed first
+  int32_t step = -1;           // the step the level was on at the end
   int64_t frames = 0;
   double gameSeconds = 0;
   int steps = 0;               // steps that reached their final phase

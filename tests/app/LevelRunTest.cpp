@@ -45,7 +45,7 @@ TEST_P(ShippedLevel, BotWinsHeadlessAndReportsOneLine) {
   std::cout << line;  // the figures, for whoever reads the test log
   EXPECT_EQ(line.rfind("{\"event\":\"level\",\"stage\":\"" + GetParam() + "\",\"result\":\"won\",\"frames\":", 0), 0u)
       << line;
-  EXPECT_NE(line.find("\"steps\":6}"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"steps\":6,"), std::string::npos) << line;
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
 }
 

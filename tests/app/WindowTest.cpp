@@ -1,8 +1,9 @@
 // The real window under a real X server: Xvfb on a free display, the `makeover` program on the
 // demo scene, and xdotool pressing, dragging and releasing the demo tool with real X events.
 // The program reports the drop on its log; SIGTERM closes it the way a closed window does
-// (SDL turns it into a quit), and it saves a screenshot of its last frame. Skipped when Xvfb or
-// xdotool is not installed; every wait is bounded.
+// (SDL turns it into a quit), and it saves a screenshot of its last frame. The session is
+// recorded, and the recording replayed headless drops the tool at the same point. Skipped when
+// Xvfb or xdotool is not installed; every wait is bounded.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -157,8 +158,10 @@ TEST_F(WindowTest, DraggingTheDemoToolWithRealXEventsMovesIt) {
 
   const fs::path log = dir_.path() / "game.log";
   const fs::path shot = dir_.path() / "shot.png";
-  game_ = Spawn({program.string(), "--assets", testing_support::AssetsDir().string(), "--data-dir",
-                 (dir_.path() / "data").string(), "--frames", "3600", "--screenshot", shot.string()},
+  const fs::path recording = dir_.path() / "session.jsonl";
+  game_ = Spawn({program.string(), "--scene", "scenes/engine_demo", "--assets", testing_support::AssetsDir().string(),
+                 "--data-dir", (dir_.path() / "data").string(), "--frames", "3600", "--screenshot", shot.string(),
+                 "--record", recording.string()},
                 // The system's GL and X libraries keep memory until exit; in a sanitizer build
                 // that is not this program's leak.
                 {"DISPLAY=" + display, "ASAN_OPTIONS=detect_leaks=0"}, log);
@@ -209,4 +212,19 @@ TEST_F(WindowTest, DraggingTheDemoToolWithRealXEventsMovesIt) {
   EXPECT_NEAR(p[0], 158, 20);
   EXPECT_NEAR(p[1], 102, 20);
   EXPECT_NEAR(p[2], 56, 20);
+
+  // The person's drag, replayed headless from the recording, ends with the same drop.
+  const fs::path replayLog = dir_.path() / "replay.log";
+  pid_t replay = Spawn({program.string(), "--headless", "--replay", recording.string(), "--assets",
+                        testing_support::AssetsDir().string(), "--data-dir", (dir_.path() / "replay-data").string()},
+                       {}, replayLog);
+  ASSERT_GT(replay, 0);
+  const int replayCode = WaitFor(replay, std::chrono::seconds(60));
+  if (replayCode < 0) Stop(replay);
+  ASSERT_EQ(replayCode, 0) << ReadFile(replayLog);
+  const std::string replayed = ReadFile(replayLog);
+  std::smatch r;
+  ASSERT_TRUE(std::regex_search(replayed, r, std::regex(R"(\[DemoDragTool\] 'Tool' dropped at \(([^)]+)\))")))
+      << replayed;
+  EXPECT_EQ(r[1].str(), std::regex_replace(m[0].str(), std::regex(R"(.*\(([^)]+)\))"), "$1")) << replayed;
 }

@@ -4,7 +4,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Engine.h"
-#include "platform/sdl/PointerTranslator.h"
+#include "platform/input/PointerBoundary.h"
 #include "platform/sdl/SdlFonts.h"
 #include "platform/sdl/SdlRenderBackend.h"
 
@@ -43,8 +43,7 @@ bool HeadlessBackend::Open(Engine& engine, const BackendOptions& options, std::s
   draw_ = std::make_unique<SdlRenderBackend>(renderer_, *fonts_);
   draw_->SetPresent(false);
   draw_->SetDirectSurface(surface_);
-  pointer_ = std::make_unique<PointerTranslator>(engine.Service<Input>());
-  pointer_->SetSurface(options.width, options.height);
+  engine.Service<PointerBoundary>().SetSurface(options.width, options.height);
   SeedLocalTime(engine.clock());
   SetRendering(options.render);
   return true;
@@ -54,7 +53,6 @@ void HeadlessBackend::Close() {
   if (engine_) {
     if (auto* rs = engine_->FindService<RenderSystem>(); rs && rs->backend() == draw_.get()) rs->SetBackend(nullptr);
   }
-  pointer_.reset();
   draw_.reset();
   fonts_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -71,7 +69,9 @@ void HeadlessBackend::SetRendering(bool on) {
 
 bool HeadlessBackend::Frame() {
   if (!engine_) return false;
-  engine_->Step(kFrameSeconds);
+  double seconds = kFrameSeconds;
+  if (feed_ && !feed_->NextFrame(engine_->Service<PointerBoundary>(), seconds)) return false;
+  engine_->Step(seconds);
   ++frames_;
   drawnThisFrame_ = rendering_;
   NoteFrameDrawn();
@@ -111,45 +111,19 @@ bool HeadlessBackend::SaveScreenshot(const std::filesystem::path& file, std::str
   return true;
 }
 
-void HeadlessBackend::InjectMouse(Uint32 type, Vector2 p) {
-  if (!pointer_) return;
-  SDL_Event e{};
-  e.type = type;
-  const int x = static_cast<int>(p.x);
-  const int y = static_cast<int>(p.y);
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.which = 0;
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.state = SDL_BUTTON_LMASK;
-  } else {
-    e.button.which = 0;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-  }
-  pointer_->Handle(e);
+void HeadlessBackend::Enter(RawPointerKind kind, Vector2 p, int64_t finger) {
+  if (!engine_) return;
+  PointerBoundary& boundary = engine_->Service<PointerBoundary>();
+  if (kind == RawPointerKind::FingerDown || kind == RawPointerKind::FingerMove || kind == RawPointerKind::FingerUp)
+    p = {p.x / static_cast<float>(boundary.width()), p.y / static_cast<float>(boundary.height())};
+  boundary.Enter({kind, p.x, p.y, finger});
 }
 
-void HeadlessBackend::InjectTouch(Uint32 type, int finger, Vector2 p) {
-  if (!pointer_ || !surface_) return;
-  SDL_Event e{};
-  e.type = type;
-  e.tfinger.touchId = 1;
-  e.tfinger.fingerId = finger;
-  e.tfinger.x = p.x / static_cast<float>(surface_->w);
-  e.tfinger.y = p.y / static_cast<float>(surface_->h);
-  e.tfinger.pressure = type == SDL_FINGERUP ? 0.0f : 1.0f;
-  pointer_->Handle(e);
-}
-
-void HeadlessBackend::PointerDown(Vector2 p) { InjectMouse(SDL_MOUSEBUTTONDOWN, p); }
-void HeadlessBackend::PointerMove(Vector2 p) { InjectMouse(SDL_MOUSEMOTION, p); }
-void HeadlessBackend::PointerUp(Vector2 p) { InjectMouse(SDL_MOUSEBUTTONUP, p); }
-void HeadlessBackend::TouchDown(int finger, Vector2 p) { InjectTouch(SDL_FINGERDOWN, finger, p); }
-void HeadlessBackend::TouchMove(int finger, Vector2 p) { InjectTouch(SDL_FINGERMOTION, finger, p); }
-void HeadlessBackend::TouchUp(int finger, Vector2 p) { InjectTouch(SDL_FINGERUP, finger, p); }
+void HeadlessBackend::PointerDown(Vector2 p) { Enter(RawPointerKind::MouseDown, p); }
+void HeadlessBackend::PointerMove(Vector2 p) { Enter(RawPointerKind::MouseMove, p); }
+void HeadlessBackend::PointerUp(Vector2 p) { Enter(RawPointerKind::MouseUp, p); }
+void HeadlessBackend::TouchDown(int finger, Vector2 p) { Enter(RawPointerKind::FingerDown, p, finger); }
+void HeadlessBackend::TouchMove(int finger, Vector2 p) { Enter(RawPointerKind::FingerMove, p, finger); }
+void HeadlessBackend::TouchUp(int finger, Vector2 p) { Enter(RawPointerKind::FingerUp, p, finger); }
 
 }  // namespace engine

@@ -5,20 +5,21 @@
 // - Drawing: the same SDL renderer code as the window, into an offscreen surface (SDL's
 //   software renderer), read back as pixels or saved as PNG screenshots.
 // - Sound: none is played; the mixer, with no device attached, still moves playheads.
-// - Input: PointerDown/Move/Up build the SDL events a window would get and pass them through
-//   the same translator, so they reach the engine exactly as real input does (next frame).
+// - Input: PointerDown/Move/Up and the touches enter the engine's pointer boundary as the
+//   window's mouse and fingers do, so they reach the game exactly as real input does (next
+//   frame). A frame feed (a replayed recording) may give each frame its time step and events.
 
 #include <SDL2/SDL.h>
 
 #include <memory>
 
+#include "platform/input/InputRecording.h"
 #include "platform/math/Math.h"
 #include "platform/render/Image.h"
 #include "platform/sdl/PlatformBackend.h"
 
 namespace engine {
 
-class PointerTranslator;
 class SdlFonts;
 class SdlRenderBackend;
 
@@ -38,6 +39,9 @@ class HeadlessBackend : public PlatformBackend {
   void SetRendering(bool on);
   bool rendering() const { return rendering_; }
 
+  // Frames come from `feed` (not owned; null: fixed 1/60 s frames and no input of its own).
+  void SetFrameFeed(FrameFeed* feed) { feed_ = feed; }
+
   // --- Injected pointer, surface pixels; delivered at the start of the next frame ---
   void PointerDown(Vector2 p);
   void PointerMove(Vector2 p);
@@ -53,8 +57,7 @@ class HeadlessBackend : public PlatformBackend {
   SdlRenderBackend* renderBackend() const { return draw_.get(); }
 
  private:
-  void InjectMouse(Uint32 type, Vector2 p);
-  void InjectTouch(Uint32 type, int finger, Vector2 p);
+  void Enter(RawPointerKind kind, Vector2 p, int64_t finger = 0);
   bool DrawNow();
 
   Engine* engine_ = nullptr;
@@ -62,7 +65,7 @@ class HeadlessBackend : public PlatformBackend {
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SdlFonts> fonts_;
   std::unique_ptr<SdlRenderBackend> draw_;
-  std::unique_ptr<PointerTranslator> pointer_;
+  FrameFeed* feed_ = nullptr;
   bool rendering_ = true;
   bool drawnThisFrame_ = false;
   int64_t frames_ = 0;

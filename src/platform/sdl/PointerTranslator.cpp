@@ -2,69 +2,34 @@
 
 namespace engine {
 
-Vector2 PointerTranslator::MousePoint(int x, int y) const {
-  return {static_cast<float>(x) * scaleX_, static_cast<float>(y) * scaleY_};
+namespace {
+RawPointerKind FingerKind(Uint32 type) {
+  if (type == SDL_FINGERDOWN) return RawPointerKind::FingerDown;
+  if (type == SDL_FINGERUP) return RawPointerKind::FingerUp;
+  return RawPointerKind::FingerMove;
 }
-
-Vector2 PointerTranslator::FingerPoint(float x, float y) const {
-  return {x * static_cast<float>(width_), y * static_cast<float>(height_)};
-}
+}  // namespace
 
 bool PointerTranslator::Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.which == SDL_TOUCH_MOUSEID) return true;
-      if (e.button.button == SDL_BUTTON_LEFT && source_ == Source::None) {
-        source_ = Source::Mouse;
-        last_ = MousePoint(e.button.x, e.button.y);
-        input_.InjectDown(last_);
-      }
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
+      boundary_.Enter({e.type == SDL_MOUSEBUTTONDOWN ? RawPointerKind::MouseDown : RawPointerKind::MouseUp,
+                       static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
       return true;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
-      if (source_ == Source::Mouse) {
-        last_ = MousePoint(e.motion.x, e.motion.y);
-        input_.InjectMove(last_);
-      }
-      return true;
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID) return true;
-      if (e.button.button == SDL_BUTTON_LEFT && source_ == Source::Mouse) {
-        source_ = Source::None;
-        last_ = MousePoint(e.button.x, e.button.y);
-        input_.InjectUp(last_);
-      }
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !boundary_.pressed()) return true;
+      boundary_.Enter({RawPointerKind::MouseMove, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
       return true;
     case SDL_FINGERDOWN:
-      if (source_ == Source::None) {
-        source_ = Source::Finger;
-        finger_ = e.tfinger.fingerId;
-        last_ = FingerPoint(e.tfinger.x, e.tfinger.y);
-        input_.InjectDown(last_);
-      }
-      return true;
     case SDL_FINGERMOTION:
-      if (source_ == Source::Finger && e.tfinger.fingerId == finger_) {
-        last_ = FingerPoint(e.tfinger.x, e.tfinger.y);
-        input_.InjectMove(last_);
-      }
-      return true;
     case SDL_FINGERUP:
-      if (source_ == Source::Finger && e.tfinger.fingerId == finger_) {
-        source_ = Source::None;
-        last_ = FingerPoint(e.tfinger.x, e.tfinger.y);
-        input_.InjectUp(last_);
-      }
+      boundary_.Enter({FingerKind(e.type), e.tfinger.x, e.tfinger.y, static_cast<int64_t>(e.tfinger.fingerId)});
       return true;
     default:
       return false;
   }
-}
-
-void PointerTranslator::Cancel() {
-  if (source_ == Source::None) return;
-  source_ = Source::None;
-  input_.Inject({PointerPhase::Cancel, last_});
 }
 
 }  // namespace engine

@@ -65,7 +65,7 @@ bool SdlWindowBackend::Open(Engine& engine, const BackendOptions& options, std::
   fonts_ = std::make_unique<SdlFonts>(engine.config().assetsDir / "fonts");
   fonts_->InstallMeasurer();
   draw_ = std::make_unique<SdlRenderBackend>(renderer_, *fonts_);
-  pointer_ = std::make_unique<PointerTranslator>(engine.Service<Input>());
+  pointer_ = std::make_unique<PointerTranslator>(engine.Service<PointerBoundary>());
   UpdateScreenSize();
   engine.Service<RenderSystem>().SetBackend(draw_.get());
   SeedLocalTime(engine.clock());

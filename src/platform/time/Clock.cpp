@@ -9,6 +9,7 @@ namespace engine {
 
 void Clock::BeginFrame(double realDelta) {
   if (realDelta < 0) realDelta = 0;
+  realDeltaGiven_ = realDelta;
   ++frameCount_;
   unscaledDeltaTime_ = static_cast<float>(std::min<double>(realDelta, maximumDeltaTime_));
   deltaTime_ = unscaledDeltaTime_ * timeScale_;

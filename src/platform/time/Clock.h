@@ -38,6 +38,7 @@ class Clock {
   double time() const { return time_; }                           // game seconds since start
   double unscaledTime() const { return unscaledTime_; }           // sum of unscaled deltas
   double realtimeSinceStartup() const { return realtime_; }       // unclamped real seconds
+  double realDeltaGiven() const { return realDeltaGiven_; }       // what BeginFrame was given
   int64_t frameCount() const { return frameCount_; }
   LocalDateTime localNow() const { return localNow_; }
 
@@ -55,6 +56,7 @@ class Clock {
   double time_ = 0;
   double unscaledTime_ = 0;
   double realtime_ = 0;
+  double realDeltaGiven_ = 0;
   int64_t frameCount_ = 0;
   float timeScale_ = 1;
   float maximumDeltaTime_ = 1.0f / 3.0f;

@@ -1,5 +1,7 @@
 #include "platform/sdl/PointerTranslator.h"
 
+#include "platform/input/Input.h"
+
 #include <gtest/gtest.h>
 
 #include "support/EngineFixture.h"
@@ -43,7 +45,7 @@ class PointerTranslatorTest : public testing_support::EngineTest {
   PointerTranslatorTest() { Input::Get().AddListener(&recorder_); }
   ~PointerTranslatorTest() override { Input::Get().RemoveListener(&recorder_); }
   Recorder recorder_;
-  PointerTranslator translator_{Input::Get()};
+  PointerTranslator translator_{PointerBoundary::Get()};
 };
 
 TEST_F(PointerTranslatorTest, TheLeftButtonIsTheFingerAndWindowPointsAreScaledToPixels) {
