@@ -49,7 +49,10 @@ std::string CommandLine::Usage() {
          "usage: makeover check-content [--assets DIR]\n"
          "  loads every level template and reports each broken rule; exit 1 when any is found\n"
          "usage: makeover save dump FILE | save write JSON OUT\n"
-         "  prints a save file as JSON, or writes one from JSON\n";
+         "  prints a save file as JSON, or writes one from JSON\n"
+         "usage: makeover stages import FILE [--assets DIR]\n"
+         "  updates the stage catalogue (config/stages.json) from a spreadsheet's value-range\n"
+         "  reply saved as JSON: rows of index, level, background\n";
 }
 
 CommandLine::Result CommandLine::Parse(int argc, char** argv) {
