@@ -45,7 +45,8 @@ enum class EventID : int32_t {
   LevelLoadFailed = 90,       // the stage name (std::string) whose level could not be shown
   Status = 100,               // a boolean: false when the level locks input, true when it unlocks it
   SuggestTouchHint = 120,     // empty
-  ShowInterBetweenStep = 200  // empty
+  ShowInterBetweenStep = 200,  // empty
+  SaveFailed = 300             // text: why the progress could not be saved (a toast tells the player)
 };
 
 }  // namespace lumora

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "core/EventDispatcher.h"
 #include "data/FileExtend.h"
 #include "makeup/LevelServices.h"
 #include "platform/log/Log.h"
@@ -124,7 +125,12 @@ void DataManager::Save() {
   const engine::Stopwatch watch;
   gameData->stages = stagesAsset ? stagesAsset->stageSaveList() : std::vector<lumora::StagesAsset::Item>{};
   Log::Info("ConvertData in " + Ms(watch) + "ms");
-  FileExtend::SaveData(kDataFile, *gameData);
+  if (!FileExtend::SaveData(kDataFile, *gameData)) {
+    // FileExtend has logged why; the player hears of it too, since a progress that is not
+    // saved is lost when the game ends.
+    Log::Warning("[DataManager] the progress could not be saved; telling the player");
+    EventDispatcher::Instance().PostEvent(EventID::SaveFailed, std::string(kSaveFailedMessage));
+  }
   Log::Info("SaveData in " + Ms(watch) + "ms");
 }
 

@@ -34,6 +34,8 @@ class DataManager : public LazySingleton<DataManager> {
   static constexpr const char* kDataFile = "GameData";  // FileExtend adds ".gd"
   static constexpr const char* kStagesFile = "config/stages";
   static constexpr const char* kGameConfigFile = "config/game_config";
+  // The text posted with EventID::SaveFailed when a save did not happen.
+  static constexpr const char* kSaveFailedMessage = "Your progress could not be saved.";
 
   // --- Set in the scene (or read from the content files when left empty) ---
   std::shared_ptr<ThumbnailManager> thumbnailAsset;
@@ -61,7 +63,8 @@ class DataManager : public LazySingleton<DataManager> {
   // --- Operations ---
   // Reads "GameData.gd" and applies it (see above). Start calls it.
   void Load();
-  // Writes the unlocked stages to "GameData.gd"; does nothing before the first load.
+  // Writes the unlocked stages to "GameData.gd"; does nothing before the first load. When the
+  // file cannot be written, posts EventID::SaveFailed (with kSaveFailedMessage) for the toast.
   void Save();
   // Maintenance: resets the catalogue and deletes the saved data.
   void ResetData();

@@ -1,9 +1,14 @@
 #include "data/FileExtend.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <random>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -18,33 +23,6 @@ namespace fs = std::filesystem;
 using engine::Log;
 
 namespace {
-
-constexpr uintmax_t kMaxDataFile = 512ull << 20;  // far beyond any real progress file
-
-bool ReadFile(const fs::path& path, std::vector<uint8_t>& out, std::string& error) {
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(path, ec);
-  if (ec) {
-    error = path.string() + ": " + ec.message();
-    return false;
-  }
-  if (size > kMaxDataFile) {
-    error = path.string() + ": file too large (" + std::to_string(size) + " bytes)";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path.string() + ": cannot open for reading: " + std::strerror(errno);
-    return false;
-  }
-  out.resize(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-  if (static_cast<uintmax_t>(in.gcount()) != size) {
-    error = path.string() + ": read failed";
-    return false;
-  }
-  return true;
-}
 
 // Moves a file that cannot be read out of the way, so the next save does not overwrite it.
 void SetAside(const fs::path& path) {
@@ -77,49 +55,177 @@ fs::path FileExtend::FileNameToPath(std::string_view fileName) {
   return engine::Engine::Get().config().dataDir / std::string(fileName);
 }
 
+bool FileExtend::ReadBounded(int fd, const std::string& name, size_t maxBytes, bool saveHeader, std::string& out,
+                             std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = name + ": " + what;
+    return false;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return fail("is a directory");
+  const bool regular = S_ISREG(st.st_mode);
+  out.clear();
+  // Reads until `want` bytes are there or the source ends; false on a read error.
+  auto fill = [&](size_t want) {
+    while (out.size() < want) {
+      const size_t have = out.size();
+      out.resize(want);
+      const ssize_t n = ::read(fd, out.data() + have, want - have);
+      if (n < 0 && errno == EINTR) {
+        out.resize(have);
+        continue;
+      }
+      out.resize(have + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+      if (n < 0) return fail(std::string("read failed: ") + std::strerror(errno));
+      if (n == 0) break;
+    }
+    return true;
+  };
+  // The header first: a file that is not a save file is refused whatever its size.
+  if (saveHeader) {
+    if (!fill(GameDataFormat::kHeaderBytes)) return false;
+    std::string why;
+    if (!GameDataFormat::CheckHeader(std::span(reinterpret_cast<const uint8_t*>(out.data()), out.size()), &why))
+      return fail(why);
+  }
+  const std::string tooLarge = "more than " + std::to_string(maxBytes) + " bytes, larger than any file this reads";
+  if (regular && static_cast<uintmax_t>(st.st_size) > maxBytes) return fail(tooLarge);
+  // A regular file is read in one go; a pipe grows the buffer as it comes, never past the bound.
+  size_t want = regular ? static_cast<size_t>(st.st_size) + 1 : size_t{64} << 10;
+  for (;;) {
+    want = std::min(want, maxBytes + 1);
+    const size_t before = out.size();
+    if (!fill(std::max(want, before))) return false;
+    if (out.size() > maxBytes) return fail(tooLarge);
+    if (out.size() < want || out.size() == before) return true;  // the source ended
+    want = out.size() * 2;
+  }
+}
+
+bool FileExtend::ReadSaveFile(const fs::path& path, std::string& out, std::string* error) {
+  // Non-blocking, so that a pipe or device in the file's place cannot stall the frame; only a
+  // regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (error) *error = path.string() + ": cannot open for reading: " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok;
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (error) *error = path.string() + ": not a regular file";
+    ok = false;
+  } else {
+    ok = ReadBounded(fd, path.string(), GameDataFormat::kMaxFileBytes, true, out, error);
+  }
+  ::close(fd);
+  return ok;
+}
+
+namespace {
+
+// "GameData.gd.tmp-<pid>-<n>-<random>": unique for every save of every process, so two writers
+// never share one, and a stale file or link of that name is never written through.
+fs::path TemporaryName(const fs::path& path) {
+  static std::atomic<uint64_t> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  fs::path tmp = path;
+  tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(random() % 1000000007u);
+  return tmp;
+}
+
+// Temporary files that a save killed midway left beside `path` (their process has ended), and
+// the one fixed name older builds used, are removed; links are removed, never followed.
+void RemoveStaleTemporaries(const fs::path& path) {
+  const std::string prefix = path.filename().string() + ".tmp";
+  std::error_code ec;
+  for (fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.size() > prefix.size()) {
+      if (name[prefix.size()] != '-') continue;
+      const long pid = std::strtol(name.c_str() + prefix.size() + 1, nullptr, 10);
+      if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    }
+    const auto status = it->symlink_status(ec);
+    if (!ec && (fs::is_regular_file(status) || fs::is_symlink(status))) ::unlink(it->path().c_str());
+  }
+}
+
+// What stands at `path` without following a link: 0 when nothing does.
+mode_t KindAt(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+}  // namespace
+
 bool FileExtend::WriteAtomically(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* error,
                                  const fs::path& keepPreviousAs) {
   auto fail = [&](const std::string& what) {
-    if (error) *error = what;
+    if (error) *error = what + "; nothing was saved";
     return false;
   };
   std::error_code ec;
-  if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), ec);
-  fs::path tmp = path;
-  tmp += ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (!path.parent_path().empty()) {
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return fail(path.parent_path().string() + ": cannot create the folder: " + ec.message());
+  }
+  // Only a regular file is ever replaced: never a folder, a link or a device in its place.
+  const mode_t kind = KindAt(path);
+  if (kind == S_IFDIR) return fail(path.string() + " is a directory");
+  if (kind != 0 && kind != S_IFREG) return fail(path.string() + " is not a regular file");
+  // The previous content must be kept; a folder where the backup goes would make that fail
+  // after the new file is written, so it is refused before.
+  if (!keepPreviousAs.empty() && KindAt(keepPreviousAs) == S_IFDIR)
+    return fail(keepPreviousAs.string() + " is a directory, so the previous file cannot be kept there");
+
+  RemoveStaleTemporaries(path);
+  fs::path tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    tmp = TemporaryName(path);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return fail(tmp.string() + ": " + std::strerror(errno));
+  auto abandon = [&](const std::string& what) {
+    const std::string why = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return fail(tmp.string() + ": " + what + why);
+  };
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return fail(tmp.string() + ": " + why);
+      return abandon("");
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    const std::string why = std::strerror(errno);
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail(tmp.string() + ": fsync: " + why);
-  }
-  ::close(fd);
+  if (::fsync(fd) != 0) return abandon("fsync: ");
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return abandon("close: ");
   // The old content becomes the backup before the new one takes its place. Between the two
-  // renames only the backup exists, and loading falls back to it.
-  if (!keepPreviousAs.empty() && fs::exists(path, ec)) {
-    if (::rename(path.c_str(), keepPreviousAs.c_str()) != 0)
-      Log::Warning("[SaveData] backup not kept: " + keepPreviousAs.string() + ": " + std::strerror(errno));
+  // renames only the backup exists, and loading falls back to it. A previous file that another
+  // writer moved away meanwhile needs no backup from this one.
+  if (!keepPreviousAs.empty() && ::rename(path.c_str(), keepPreviousAs.c_str()) != 0 && errno != ENOENT) {
+    const std::string why = std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return fail("the previous file cannot be kept as " + keepPreviousAs.string() + ": " + why);
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     ::unlink(tmp.c_str());
     return fail(path.string() + ": " + why);
   }
-  SyncFolder(path.parent_path(), nullptr);
+  std::string why;
+  if (!SyncFolder(path.parent_path(), &why)) Log::Warning("[SaveData] the folder may not keep the new file: " + why);
   return true;
 }
 
@@ -166,11 +272,10 @@ std::optional<GameData> FileExtend::LoadData(std::string_view fileName) {
     return std::nullopt;
   }
   auto tryLoad = [&](const fs::path& file) -> std::optional<GameData> {
-    std::vector<uint8_t> bytes;
-    std::string error;
+    std::string bytes, error;
     std::optional<GameData> data;
-    if (ReadFile(file, bytes, error)) {
-      data = GameDataFormat::Read(bytes, &error);
+    if (ReadSaveFile(file, bytes, &error)) {
+      data = GameDataFormat::Read(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &error);
       if (!data) error = file.string() + ": " + error;
     }
     if (!data) {

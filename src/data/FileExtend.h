@@ -4,8 +4,12 @@
 // Data files ("GameData.gd") are written safely: the new content goes to a temporary file in
 // the same folder, is flushed to disk, and replaces the old file by a rename; the previous file
 // is kept as "<name>.gd.bak". A crash or a full disk in the middle of a save therefore never
-// loses the player's progress. Loading falls back to the backup when the main file cannot be
-// read, and a damaged file is set aside as "<name>.gd.damaged-N" instead of being overwritten.
+// loses the player's progress. Every save has a temporary file of its own (created exclusively,
+// never through a link), only a regular file is ever replaced, and a save that cannot keep the
+// backup does not happen; whenever a save does not happen the caller is told. Loading reads
+// only regular files, checks the header before the rest and never reads past the largest save
+// file; it falls back to the backup when the main file cannot be read, and a damaged file is
+// set aside as "<name>.gd.damaged-N" instead of being overwritten.
 //
 // The routines below (DOLoadRes, DOLoadTexture, DOLoadSprite) run on a host component:
 //   host->StartRoutine(FileExtend::DOLoadRes<engine::TextAsset>(OnText, "Localization"));
@@ -84,10 +88,20 @@ class FileExtend {
   static std::string HideUrl(std::string_view url);
 
   // Replaces `path` with `bytes` atomically (temporary file, fsync, rename, fsync of the folder),
-  // moving the old file to `keepPreviousAs` when one is named. Returns false and fills `error` on
-  // failure; the old file is then untouched.
+  // moving the old file to `keepPreviousAs` when one is named. The temporary file has a name of
+  // its own for every call, created exclusively and never through a link; only a regular file
+  // (or nothing) at `path` is replaced, and a folder where the backup goes is refused. Returns
+  // false and fills `error` ("...; nothing was saved") on failure; the old file is then untouched.
   static bool WriteAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                               std::string* error, const std::filesystem::path& keepPreviousAs = {});
+
+  // A save file's bytes, read safely: only a regular file, its header checked before the rest
+  // is read, never more than GameDataFormat::kMaxFileBytes. False with `error` naming the file.
+  static bool ReadSaveFile(const std::filesystem::path& path, std::string& out, std::string* error);
+  // What `fd` holds (a file or a pipe), at most `maxBytes`; with `saveHeader` its first bytes
+  // must be a save file's header, checked before anything more is read. `name` goes in `error`.
+  static bool ReadBounded(int fd, const std::string& name, size_t maxBytes, bool saveHeader, std::string& out,
+                          std::string* error);
 };
 
 // --- Template definitions ---

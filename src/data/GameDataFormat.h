@@ -28,6 +28,15 @@ class GameDataFormat {
   static constexpr std::string_view kLibraryName =
       "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
+  // The largest save file anyone reads (about 270,000 stages; a real one holds a few hundred):
+  // files and streams are refused past it before they are read whole.
+  static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+  // The serialization header every save file starts with.
+  static constexpr size_t kHeaderBytes = 17;
+  // Whether `bytes` (at least the first kHeaderBytes of a file) start as a save file does, so
+  // that a file that is none is refused before it is read; `error` says why not.
+  static bool CheckHeader(std::span<const uint8_t> bytes, std::string* error = nullptr);
+
   static std::vector<uint8_t> Write(const GameData& data);
   // The first message in `bytes`; on failure nullopt, and `error` tells what and where. One
   // stage object listed twice comes back as one record; empty list slots are left out.
@@ -36,6 +45,8 @@ class GameDataFormat {
   // The canonical JSON text of a save file's graph (one stage per line, keys in a fixed order,
   // no spaces), the same text the reference BinaryFormatter tool prints.
   static std::string ToCanonicalJson(const GameData& data);
+  // The largest JSON text `save write` reads (a save file of kMaxFileBytes prints as less).
+  static constexpr size_t kMaxJsonBytes = size_t{128} << 20;
   // The reverse, for people who hand-edit a save: accepts any JSON of that shape.
   static std::optional<GameData> FromJson(std::string_view text, std::string* error = nullptr);
 };

@@ -19,9 +19,11 @@
 #include <cstring>
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "data/GameDataFormat.h"
 #include "data/GameDataRecords.h"
+#include "data/Utf8Text.h"
 
 namespace lumora {
 namespace {
@@ -228,6 +230,7 @@ struct ArrayRec {
   uint32_t first = 0, count = 0;  // its object slots in Reader::slots_
   int32_t length = 0;
   int32_t firstBad = -1;  // first slot holding something that is not an object reference
+  bool single = true;     // one-dimensional and zero-based: what a list's _items must be
 };
 struct SlotRec {
   int32_t index;
@@ -295,14 +298,18 @@ class Reader {
     steps_.reserve(n / 64);
     slots_.reserve(n / 48);
     stack_.reserve(n / 160);
+    refs_.reserve(n / 24);
     ids_.Reserve(n / 16);
   }
 
   std::optional<GameData> Run() {
     // Far beyond any real progress file; it also keeps every table index within its entry.
-    if (static_cast<uint64_t>(end_ - begin_) > (512ull << 20)) return Nothing(Fail("the file is too large"));
+    if (static_cast<uint64_t>(end_ - begin_) > GameDataFormat::kMaxFileBytes)
+      return Nothing(Fail("the file is larger than " + std::to_string(GameDataFormat::kMaxFileBytes) + " bytes"));
     if (!Parse()) return std::nullopt;
-    return Resolve();
+    auto data = Resolve();
+    if (data && !CheckReferences()) return std::nullopt;
+    return data;
   }
 
   const std::string& error() const { return error_; }
@@ -429,22 +436,44 @@ class Reader {
 
   static size_t PrimitiveSize(uint8_t prim) {
     switch (prim) {
-      case kPrimBoolean: case kPrimByte: case kPrimSByte: case kPrimChar: return 1;
+      case kPrimBoolean: case kPrimByte: case kPrimSByte: case kPrimChar: case kPrimDecimal: return 1;
       case kPrimInt16: case kPrimUInt16: return 2;
       case kPrimInt32: case kPrimUInt32: case kPrimSingle: return 4;
       default: return 8;
     }
   }
 
+  // The primitive kinds a member, an array element or a typed value may declare.
+  bool PrimitiveKind(uint8_t& prim) {
+    if (!U8(prim)) return false;
+    if (prim == 0 || prim == 4 || prim > kPrimUInt64) return Fail("unknown primitive type " + std::to_string(prim));
+    return true;
+  }
+
+  // Reads a library id and refuses one no earlier library record defined.
+  bool LibraryRef(std::string_view of) {
+    int32_t lib;
+    if (!I32(lib)) return false;
+    if (!libraries_.contains(lib))
+      return Fail(std::string(of) + " names library " + std::to_string(lib) + ", which the file never defines");
+    return true;
+  }
+  bool LibraryRecord() {
+    int32_t id;
+    std::string_view name;
+    if (!I32(id) || !Lps(name)) return false;
+    if (!libraries_.insert(id).second) return Fail("library " + std::to_string(id) + " is defined twice");
+    return true;
+  }
+
   // The extra bytes a member (or array element) type carries.
   bool TypeExtra(uint8_t type, uint8_t& prim) {
     std::string_view name;
-    int32_t lib;
     switch (type) {
       case kTypePrimitive:
-      case kTypePrimitiveArray: return U8(prim);
+      case kTypePrimitiveArray: return PrimitiveKind(prim);
       case kTypeSystemClass: return Lps(name);
-      case kTypeClass: return Lps(name) && I32(lib);
+      case kTypeClass: return Lps(name) && LibraryRef("type " + std::string(name));
       case kTypeString: case kTypeObject: case kTypeObjectArray: case kTypeStringArray: return true;
       default: return Fail("unknown member type " + std::to_string(type));
     }
@@ -485,14 +514,17 @@ class Reader {
         }
     }
     m.hasValue = m.kind == kOther && (seen & (1u << kValue));
-    for (Member& member : m.members)
-      if (!U8(member.type)) return false;
-    for (Member& member : m.members)
-      if (!TypeExtra(member.type, member.prim)) return false;
-    if (tag == kClassWithMembersAndTypes) {
-      int32_t lib;
-      if (!I32(lib)) return false;
+    if (tag == kClassWithMembersAndTypes || tag == kSystemClassWithMembersAndTypes) {
+      for (Member& member : m.members)
+        if (!U8(member.type)) return false;
+      for (Member& member : m.members)
+        if (!TypeExtra(member.type, member.prim)) return false;
+    } else {
+      // Without member types every value is a record of its own (numbers as typed primitives).
+      for (Member& member : m.members) member.type = kTypeObject;
     }
+    if ((tag == kClassWithMembersAndTypes || tag == kClassWithMembers) && !LibraryRef("class " + std::string(m.name)))
+      return false;
     if (!metaIds_.emplace(id, metas_.size()).second) return Fail("object " + std::to_string(id) + " is defined twice");
     metas_.push_back(std::move(m));
     out = &metas_.back();
@@ -507,8 +539,6 @@ class Reader {
       if (!I32(id) || !I32(metadataId)) return false;
       meta = FindMeta(metadataId);
       if (!meta) return Fail("object " + std::to_string(id) + " refers to undescribed class " + std::to_string(metadataId));
-    } else if (tag == kClassWithMembers || tag == kSystemClassWithMembers) {
-      return Fail("class records without member types are not supported");
     } else if (!DescribeClass(tag, id, meta)) {
       return false;
     }
@@ -555,13 +585,13 @@ class Reader {
         } else if (t == kMemberReference && Remaining() >= 4) {
           int32_t ref;
           std::memcpy(&ref, p_, 4);
+          refs_.push_back({ref, static_cast<uint32_t>(p_ - begin_ - 1)});
           p_ += 4;
           v = {Value::Ref, 0, ref};
         } else if (t == kObjectNull) {
           v.kind = Value::Null;
-        } else {
-          if (!Record(t, v, depth + 1)) return false;
-          if (v.kind == Value::Absent) return Fail("a null run stands outside an array");
+        } else if (!Record(t, v, depth + 1)) {
+          return false;
         }
       }
       const uint8_t field = member.field;
@@ -641,8 +671,7 @@ class Reader {
     }
     if (KindOf(e) != kString) return Bad(Where(owner, meta, field) + " is not a string");
     const std::string_view s = Text(PayloadOf(e));
-    if (optTarget) optTarget->emplace(s);
-    else target->assign(s);
+    AssignUtf8AsDotNet(optTarget ? optTarget->emplace() : *target, s);
     return true;
   }
   // The value of the enumeration a member refers to; `deferred` when it is not known yet.
@@ -705,15 +734,37 @@ class Reader {
   }
 
   // ------------------------------------------------ arrays
+  // Every array kind the format has: single, jagged and rectangular, with or without lower
+  // bounds. Only single-dimensional zero-based arrays (kinds 0 and 1, rank 1) can be a list's
+  // _items; the others are read past, their references checked like any other.
   bool ArrayRecord(uint8_t tag, Value& out, int depth) {
     int32_t id, length;
+    bool single = true;
     uint8_t elementType = kTypeObject, prim = 0;
     if (tag == kBinaryArray) {
       uint8_t kind;
       int32_t rank;
       if (!I32(id) || !U8(kind) || !I32(rank)) return false;
-      if ((kind != 0 && kind != 1) || rank != 1) return Fail("only one-dimensional arrays are supported");
-      if (!Count(length, "array length") || !U8(elementType)) return false;
+      if (kind > kArrayRectangularOffset) return Fail("unknown array kind " + std::to_string(kind));
+      const bool rectangular = kind == kArrayRectangular || kind == kArrayRectangularOffset;
+      if (rank < 1 || rank > 32 || (!rectangular && rank != 1))
+        return Fail("an array of kind " + std::to_string(kind) + " cannot have rank " + std::to_string(rank));
+      int64_t elements = 1;
+      for (int32_t r = 0; r < rank; ++r) {
+        int32_t n;
+        if (!Count(n, "array length")) return false;
+        elements *= n;
+        if (elements > INT32_MAX) return Fail("an array holds more than 2147483647 elements");
+      }
+      length = static_cast<int32_t>(elements);
+      if (kind >= kArraySingleOffset) {
+        for (int32_t r = 0; r < rank; ++r) {
+          int32_t lowerBound;
+          if (!I32(lowerBound)) return false;
+        }
+      }
+      single = kind == kArraySingle || kind == kArrayJagged;
+      if (!U8(elementType)) return false;
       if (elementType > kTypePrimitiveArray) return Fail("unknown array element type " + std::to_string(elementType));
       if (!TypeExtra(elementType, prim)) return false;
       if (elementType == kTypePrimitiveArray) elementType = kTypeObject;
@@ -721,12 +772,12 @@ class Reader {
       if (!I32(id) || !Count(length, "array length")) return false;
       if (tag == kArraySinglePrimitive) {
         elementType = kTypePrimitive;
-        if (!U8(prim)) return false;
+        if (!PrimitiveKind(prim)) return false;
       }
     }
     const uint32_t index = static_cast<uint32_t>(arrays_.size());
     if (!Room(arrays_) || !Register(id, MakeEntry(kArray, index))) return false;
-    arrays_.push_back({0, 0, length, -1});
+    arrays_.push_back({0, 0, length, -1, single});
     if (elementType == kTypePrimitive) {
       if (static_cast<size_t>(length) * PrimitiveSize(prim) > Remaining())
         return Fail("an array is longer than the rest of the file");
@@ -742,6 +793,8 @@ class Reader {
       for (int32_t i = 0; i < length;) {
         uint8_t t;
         if (!U8(t)) return false;
+        while (t == kBinaryLibrary)  // a library named before the element that first needs it
+          if (!LibraryRecord() || !U8(t)) return false;
         if (t == kObjectNullMultiple256 || t == kObjectNullMultiple) {
           int32_t n;
           if (t == kObjectNullMultiple256) {
@@ -757,8 +810,12 @@ class Reader {
         }
         Value v;
         if (!Record(t, v, depth + 1)) return false;
-        if (v.kind == Value::Ref) stack_.push_back({i, static_cast<int32_t>(v.i)});
-        else if (v.kind != Value::Null && firstBad < 0) firstBad = i;
+        if (!single) {
+        } else if (v.kind == Value::Ref) {
+          stack_.push_back({i, static_cast<int32_t>(v.i)});
+        } else if (v.kind != Value::Null && firstBad < 0) {
+          firstBad = i;
+        }
         ++i;
       }
       ArrayRec& a = arrays_[index];
@@ -769,6 +826,47 @@ class Reader {
       stack_.resize(base);
     }
     out = {Value::Ref, 0, id};
+    return true;
+  }
+
+  // ------------------------------------------------ remoting messages
+  // A method call or return (what .NET remoting sends; never a save file's root) is read past
+  // at the top level: its inline values here, the rest in ordinary records that follow.
+  enum : int32_t { kArgsInline = 0x2, kContextInline = 0x20, kReturnValueInline = 0x800 };
+
+  bool ValueWithCode() {
+    uint8_t prim;
+    if (!U8(prim)) return false;
+    if (prim == kPrimString) {
+      std::string_view text;
+      return Lps(text);
+    }
+    Value v;
+    return Primitive(prim, v);
+  }
+  bool StringValueWithCode(const char* what) {
+    uint8_t prim;
+    std::string_view text;
+    if (!U8(prim)) return false;
+    if (prim != kPrimString) return Fail(std::string(what) + " is not a string");
+    return Lps(text);
+  }
+  bool MethodMessage(uint8_t tag) {
+    int32_t flags;
+    if (!I32(flags)) return false;
+    if (tag == kMethodCall) {
+      if (!StringValueWithCode("the method name") || !StringValueWithCode("the type name")) return false;
+    } else if ((flags & kReturnValueInline) && !ValueWithCode()) {
+      return false;
+    }
+    if ((flags & kContextInline) && !StringValueWithCode("the call context")) return false;
+    if (flags & kArgsInline) {
+      int32_t n;
+      if (!Count(n, "argument count")) return false;
+      if (static_cast<size_t>(n) > Remaining()) return Fail("more arguments than the rest of the file holds");
+      for (int32_t i = 0; i < n; ++i)
+        if (!ValueWithCode()) return false;
+    }
     return true;
   }
 
@@ -796,7 +894,9 @@ class Reader {
         case kObjectString: return StringRecord(out);
         case kMemberReference: {
           int32_t id;
+          const auto at = static_cast<uint32_t>(p_ - begin_ - 1);
           if (!I32(id)) return false;
+          refs_.push_back({id, at});
           out = {Value::Ref, 0, id};
           return true;
         }
@@ -814,12 +914,13 @@ class Reader {
         case kArraySinglePrimitive:
         case kArraySingleObject:
         case kArraySingleString: return ArrayRecord(tag, out, depth);
-        case kBinaryLibrary: {  // names a library before the record that first needs it
-          int32_t id;
-          std::string_view name;
-          if (!I32(id) || !Lps(name) || !U8(tag)) return false;
+        case kBinaryLibrary:  // names a library before the record that first needs it
+          if (!LibraryRecord() || !U8(tag)) return false;
           continue;
-        }
+        case kObjectNullMultiple256:
+        case kObjectNullMultiple: return Fail("a null run stands outside an array");
+        case kMethodCall:
+        case kMethodReturn: return Fail("a method call or return stands inside an object");
         case kMessageEnd: return Fail("the message ends inside an object");
         case kHeader: return Fail("a second serialization header");
         default: return Fail("unknown record type " + std::to_string(tag));
@@ -839,9 +940,11 @@ class Reader {
       U8(tag);
       if (tag == kMessageEnd) return true;  // what follows is not part of the message
       if (tag == kBinaryLibrary) {
-        int32_t id;
-        std::string_view name;
-        if (!I32(id) || !Lps(name)) return false;
+        if (!LibraryRecord()) return false;
+        continue;
+      }
+      if (tag == kMethodCall || tag == kMethodReturn) {
+        if (!MethodMessage(tag)) return false;
         continue;
       }
       Value v;
@@ -892,6 +995,7 @@ class Reader {
     if (ae == 0) return false;
     if (KindOf(ae) != kArray) return Bad(where() + "._items is not an array");
     const ArrayRec& array = arrays_[PayloadOf(ae)];
+    if (!array.single) return Bad(where() + "._items is not a one-dimensional array");
     if (list.size < 0 || list.size > array.length) return Bad(where() + "._size is outside its array");
     reserve(std::min<size_t>(static_cast<size_t>(list.size), array.count));
     for (uint32_t k = array.first; k < array.first + array.count; ++k) {
@@ -928,13 +1032,23 @@ class Reader {
       if (KindOf(e) != kString) return Bad(where + " is not a string");
       const std::string_view text = Text(PayloadOf(e));
       switch (f.field) {
-        case kName: s.name.assign(text); break;
-        case kId: s.id.assign(text); break;
-        case kIdThumb: s.idThumb.assign(text); break;
-        case kDescription: s.description.assign(text); break;
-        default: s.background.emplace(text); break;
+        case kName: AssignUtf8AsDotNet(s.name, text); break;
+        case kId: AssignUtf8AsDotNet(s.id, text); break;
+        case kIdThumb: AssignUtf8AsDotNet(s.idThumb, text); break;
+        case kDescription: AssignUtf8AsDotNet(s.description, text); break;
+        default: AssignUtf8AsDotNet(s.background.emplace(), text); break;
       }
     }
+    return true;
+  }
+
+  // Every reference in the message, also in members and objects the game does not read, names
+  // an object the message defines: .NET refuses a file otherwise, and so does the game.
+  bool CheckReferences() {
+    for (const RefUse& r : refs_)
+      if (ids_.Find(r.id) == 0)
+        return Bad("the reference at byte " + std::to_string(r.at) + " points to object " + std::to_string(r.id) +
+                   ", which the file never defines");
     return true;
   }
 
@@ -998,6 +1112,12 @@ class Reader {
   std::vector<int32_t> bigEnums_;
   std::vector<const ClassMeta*> others_;
   std::vector<Fixup> fixups_;
+  struct RefUse {
+    int32_t id;
+    uint32_t at;  // byte offset of the reference record
+  };
+  std::vector<RefUse> refs_;
+  std::unordered_set<int32_t> libraries_;
 };
 
 }  // namespace
@@ -1005,8 +1125,24 @@ class Reader {
 std::optional<GameData> GameDataFormat::Read(std::span<const uint8_t> bytes, std::string* error) {
   Reader reader(bytes);
   auto data = reader.Run();
-  if (!data && error) *error = reader.error();
+  if (!data && error) *error = DecodeUtf8AsDotNet(reader.error());  // it may quote names from the file
   return data;
+}
+
+bool GameDataFormat::CheckHeader(std::span<const uint8_t> bytes, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  if (bytes.empty()) return fail("the file is empty");
+  if (bytes[0] != kHeader) return fail("not a save file (no serialization header)");
+  if (bytes.size() < kHeaderBytes) return fail("the file is cut short (at byte " + std::to_string(bytes.size()) + ")");
+  int32_t major, minor;
+  std::memcpy(&major, bytes.data() + 9, 4);
+  std::memcpy(&minor, bytes.data() + 13, 4);
+  if (major != 1 || minor != 0)
+    return fail("unsupported format version " + std::to_string(major) + "." + std::to_string(minor) + " (at byte 17)");
+  return true;
 }
 
 }  // namespace lumora

@@ -1,10 +1,11 @@
 #include "data/SaveTool.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "data/FileExtend.h"
 #include "data/GameDataFormat.h"
@@ -14,43 +15,37 @@ namespace lumora {
 namespace {
 
 constexpr const char* kUsage = "usage: save dump FILE | save write JSON OUT";
-constexpr uintmax_t kMaxFile = 512ull << 20;  // as the game's own loading
 
-bool ReadAll(const std::string& path, std::string& out, std::string& error) {
-  if (path == "-") {
-    out.assign(std::istreambuf_iterator<char>(std::cin), {});
-    return true;
-  }
+// FILE or "-" (standard input), bounded: a save file's header is checked before the rest is read.
+bool ReadInput(const std::string& path, bool saveFile, std::string& out, std::string& error) {
+  const size_t limit = saveFile ? GameDataFormat::kMaxFileBytes : GameDataFormat::kMaxJsonBytes;
+  if (path == "-") return FileExtend::ReadBounded(0, "standard input", limit, saveFile, out, &error);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!std::filesystem::exists(path, ec)) {
     error = path + ": no such file";
     return false;
   }
-  if (std::filesystem::file_size(path, ec) > kMaxFile) {
-    error = path + ": file too large";
+  if (saveFile) return FileExtend::ReadSaveFile(path, out, &error);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": cannot open for reading: " + std::strerror(errno);
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open for reading";
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = std::move(text).str();
-  return true;
+  const bool ok = FileExtend::ReadBounded(fd, path, limit, false, out, &error);
+  ::close(fd);
+  return ok;
 }
 
 int Dump(const std::string& file, std::ostream& out, std::ostream& err) {
   std::string bytes, error;
-  if (!ReadAll(file, bytes, error)) {
+  if (!ReadInput(file, true, bytes, error)) {
     err << "save dump: " << error << "\n";
     return 1;
   }
   const auto data = GameDataFormat::Read(
       std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &error);
   if (!data) {
-    err << "save dump: " << file << ": " << error << "\n";
+    err << "save dump: " << (file == "-" ? "standard input" : file) << ": " << error << "\n";
     return 1;
   }
   out << GameDataFormat::ToCanonicalJson(*data);
@@ -59,13 +54,13 @@ int Dump(const std::string& file, std::ostream& out, std::ostream& err) {
 
 int Write(const std::string& jsonFile, const std::string& outFile, std::ostream& out, std::ostream& err) {
   std::string text, error;
-  if (!ReadAll(jsonFile, text, error)) {
+  if (!ReadInput(jsonFile, false, text, error)) {
     err << "save write: " << error << "\n";
     return 1;
   }
   const auto data = GameDataFormat::FromJson(text, &error);
   if (!data) {
-    err << "save write: " << jsonFile << ": " << error << "\n";
+    err << "save write: " << (jsonFile == "-" ? "standard input" : jsonFile) << ": " << error << "\n";
     return 1;
   }
   if (!FileExtend::SaveDataTo(outFile, *data, &error)) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/EventDispatcher.h"
 #include "data/DataComponents.h"
 #include "data/DataManager.h"
 #include "data/FileExtend.h"
@@ -153,6 +154,27 @@ TEST_F(DataManagerTest, SavesWhenTheGameGoesToTheBackgroundAndWhenItQuits) {
   engine().ApplicationQuit();
   EXPECT_EQ(saves(), 2u);
   EXPECT_EQ(FileExtend::LoadData("GameData")->stages.size(), 3u);
+}
+
+// A save that does not happen is not only logged: the bus carries it to the player (the toast
+// answers EventID::SaveFailed), once per failed save, and a later save that works posts nothing.
+TEST_F(DataManagerTest, ASaveThatFailsIsPostedForThePlayer) {
+  DataManager& d = StartGame();
+  std::vector<std::string> posted;
+  EventDispatcher::Instance().RegisterListener(
+      EventID::SaveFailed, EventCallback(this, "OnSaveFailed", [&](const std::any& p) {
+        posted.push_back(std::any_cast<std::string>(p));
+      }));
+  fs::create_directory(File());  // something the game cannot replace stands in the file's place
+  Stage(d, 1)->isUnlocked = true;
+  d.Save();
+  EXPECT_EQ(posted, std::vector<std::string>{DataManager::kSaveFailedMessage});
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "[SaveData] Exception: GameData"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "the progress could not be saved"));
+  fs::remove(File());
+  d.Save();
+  EXPECT_EQ(posted.size(), 1u);
+  EXPECT_EQ(FileExtend::LoadData("GameData")->stages.size(), 2u);
 }
 
 TEST_F(DataManagerTest, ResetsDeleteTheSavedDataEverywhere) {

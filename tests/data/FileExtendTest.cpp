@@ -1,8 +1,14 @@
 // The progress file on disk: safe replacement, the backup, damaged files set aside.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "data/FileExtend.h"
 #include "data/GameDataFormat.h"
@@ -10,6 +16,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/storage/TextAsset.h"
 #include "support/EngineFixture.h"
+#include "support/FullDisk.h"
 
 using namespace lumora;
 namespace fs = std::filesystem;
@@ -37,6 +44,12 @@ std::vector<uint8_t> Bytes(const fs::path& p) {
 void Put(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Lines(const engine::Log::Capture& log) {
+  std::string out;
+  for (const auto& e : log.Entries()) out += e.text + "\n";
+  return out;
 }
 
 class FileExtendTest : public testing_support::EngineTest {
@@ -109,13 +122,110 @@ TEST_F(FileExtendTest, CrashBetweenTheRenamesLoadsTheBackup) {
   EXPECT_EQ(loaded->stages.size(), 2u);
 }
 
-TEST_F(FileExtendTest, AFailedSaveLeavesTheOldFileWhole) {
+// Whatever stops a save, the save says so (false, one error naming the place), the file and its
+// backup stay as they were, nothing stands where it did not, and no temporary file is left.
+TEST_F(FileExtendTest, ASaveThatCannotHappenSaysWhyAndLeavesEverythingAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* error;
+  };
+  const fs::path other = data_.path() / "other.txt";
+  const Case cases[] = {
+      {"the backup's place is a directory (it would silently go unkept)",
+       [&] {
+         fs::remove(Backup());
+         fs::create_directory(Backup());
+       }, "GameData.gd.bak is a directory, so the previous file cannot be kept"},
+      {"the file's place is a directory (it would be moved aside)",
+       [&] {
+         fs::remove(Main());
+         fs::create_directory(Main());
+         std::ofstream(Main() / "inside") << "x";
+       },
+       "GameData.gd is a directory"},
+      {"the file is a link (the link would be replaced by a file)",
+       [&] {
+         fs::remove(Main());
+         std::ofstream(other) << "someone else's";
+         fs::create_symlink(other, Main());
+       },
+       "GameData.gd is not a regular file"},
+      {"the disk is full", [] {}, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(data_.path())) fs::remove_all(e.path());
+    ASSERT_TRUE(FileExtend::SaveData("GameData", Progress(2)));
+    ASSERT_TRUE(FileExtend::SaveData("GameData", Progress(3)));
+    c.make();
+    auto snapshot = [&] {
+      std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+      for (const auto& e : fs::recursive_directory_iterator(data_.path()))
+        files.emplace_back(e.path().string(), fs::is_regular_file(e.symlink_status()) ? Bytes(e.path()) : std::vector<uint8_t>{});
+      std::sort(files.begin(), files.end());
+      return files;
+    };
+    const auto before = snapshot();
+    log_.Clear();
+    bool saved;
+    if (std::string(c.error) == "File too large") {
+      saved = testing_support::WithFullDisk(64, [] { return FileExtend::SaveData("GameData", Progress(50)); });
+    } else {
+      saved = FileExtend::SaveData("GameData", Progress(50));
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "[SaveData] Exception: GameData")) << Lines(log_);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, c.error)) << Lines(log_);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "nothing was saved")) << Lines(log_);
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+TEST_F(FileExtendTest, StaleTemporaryFilesAreNeverWrittenThroughAndAreCleanedUp) {
+  const fs::path victim = data_.path() / "victim.txt";
+  std::ofstream(victim) << "keep me";
+  fs::create_symlink(victim, data_.path() / "GameData.gd.tmp");  // what an older build left
+  // What a save killed midway leaves: its process is gone (no process has pid 2^22 + 1).
+  std::ofstream(data_.path() / "GameData.gd.tmp-4194305-0-17") << "half";
+  const fs::path live = data_.path() / ("GameData.gd.tmp-" + std::to_string(::getpid()) + "-999-1");
+  std::ofstream(live) << "a save of a running process";
   ASSERT_TRUE(FileExtend::SaveData("GameData", Progress(2)));
-  const auto before = Bytes(Main());
-  fs::create_directory(data_.path() / "GameData.gd.tmp");  // the temporary file cannot be made
-  EXPECT_FALSE(FileExtend::SaveData("GameData", Progress(5)));
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, "[SaveData] Exception: GameData"));
-  EXPECT_EQ(Bytes(Main()), before);
+  EXPECT_EQ(Bytes(victim), (std::vector<uint8_t>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(data_.path() / "GameData.gd.tmp")));
+  EXPECT_FALSE(fs::exists(data_.path() / "GameData.gd.tmp-4194305-0-17"));
+  EXPECT_TRUE(fs::exists(live)) << "a running writer's temporary file stays";
+  ASSERT_TRUE(FileExtend::LoadData("GameData"));
+}
+
+// Writers racing on one file each use a temporary file of their own: every one that says it
+// saved did, the file is one whole graph, and no temporary file is left behind.
+TEST(FileExtendRace, ConcurrentSavesEachWriteTheirOwnTemporaryFile) {
+  testing_support::TempDir dir;
+  const fs::path path = dir.path() / "GameData.gd";
+  constexpr int kWriters = 12;
+  std::vector<std::string> expected;
+  for (int w = 0; w < kWriters; ++w) expected.push_back(GameDataFormat::ToCanonicalJson(Progress(w + 1)));
+  std::atomic<int> saved{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      for (int round = 0; round < 20; ++round) {
+        std::string error;
+        if (FileExtend::SaveDataTo(path, Progress(w + 1), &error)) ++saved;
+        else ADD_FAILURE() << error;
+      }
+    });
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(saved.load(), kWriters * 20);
+  for (const fs::path& p : {path, fs::path(path.string() + ".bak")}) {
+    const auto bytes = Bytes(p);
+    const auto data = GameDataFormat::Read(bytes);
+    ASSERT_TRUE(data) << p;
+    EXPECT_NE(std::find(expected.begin(), expected.end(), GameDataFormat::ToCanonicalJson(*data)), expected.end());
+  }
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_TRUE(e.path() == path || e.path() == path.string() + ".bak") << "left behind: " << e.path();
 }
 
 TEST(FileExtend, HideUrlKeepsTheLastThreePieces) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "data/GameDataFormat.h"
+#include "data/Utf8Text.h"
 #include "support/EngineFixture.h"
 
 using lumora::GameData;
@@ -157,7 +158,10 @@ TEST(GameDataFormat, RandomDamageNeverCrashesOrHangs) {
 
 TEST(GameDataFormat, HostileShapesAreRefusedWithAReason) {
   // Hand-built messages: header, then records, then message end.
-  auto header = [] { return std::vector<uint8_t>{0x00, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0, 0, 0, 0, 0}; };
+  // Header, then library 2 ("L").
+  auto header = [] {
+    return std::vector<uint8_t>{0x00, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0, 0, 0, 0, 0, 0x0C, 2, 0, 0, 0, 1, 'L'};
+  };
   auto i32 = [](std::vector<uint8_t>& v, int32_t x) {
     for (int k = 0; k < 4; ++k) v.push_back(static_cast<uint8_t>((static_cast<uint32_t>(x) >> (8 * k)) & 0xff));
   };
@@ -434,4 +438,175 @@ TEST(GameDataFormat, WrongObjectsInMembersAreRefusedWithAReason) {
   std::string error;
   EXPECT_TRUE(GameDataFormat::Read(build([](Message& m) { m.Str(9, "n").Enum(-6, "UnlockType", 1); }), &error))
       << "the well-formed shape reads: " << error;
+}
+
+// Strings with bytes that are not UTF-8 come out as .NET decodes them, so a dump is always valid
+// JSON that `save write` takes back. (The table is what Mono's UTF8Encoding gives.)
+TEST(GameDataFormat, InvalidUtf8InStringsIsDecodedAsDotNetDoes) {
+  struct Case {
+    std::string bytes, decoded;
+  };
+  const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"\xC3", R},
+      {"\xC3(", R + "("},
+      {"\xF0\x9F\x98(", R + "("},            // cut short: one for the whole prefix
+      {"\xE0\x80\x80" "A", R + R + "A"},     // overlong: lead and second byte together, then one
+      {"\xED\xA0\x80" "A", R + R + "A"},     // a surrogate
+      {"\xF4\x90\x80\x80", R + R + R},        // past U+10FFFF
+      {"\xC0\x80", R + R},
+      {"\xF8\x88\x80\x80\x80", R + R + R + R + R},
+      {"\x80\x80" "abcdefghij", R + R + "abcdefghij"},
+      {"abcdefgh\xFF", "abcdefgh" + R},
+      {"\xEF\xBF\xBF", "\xEF\xBF\xBF"},      // U+FFFF is a character
+      {"\xE0\x80\xE0\xA0\x80", R + "\xE0\xA0\x80"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lumora::DecodeUtf8AsDotNet(c.bytes), c.decoded) << c.bytes;
+
+  GameData g = SampleGraph();
+  g.stages[0]->name = "Level_\xFF";
+  g.stages[1]->background = "bg_\xC3";
+  g.stages[2]->description = "\xED\xA0\x80 x";
+  const auto back = GameDataFormat::Read(GameDataFormat::Write(g));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->stages[0]->name, "Level_" + R);
+  EXPECT_EQ(back->stages[1]->background, "bg_" + R);
+  EXPECT_EQ(back->stages[2]->description, R + R + " x");
+  const std::string json = GameDataFormat::ToCanonicalJson(*back);
+  EXPECT_TRUE(lumora::IsValidUtf8(json));
+  std::string error;
+  EXPECT_TRUE(GameDataFormat::FromJson(json, &error)) << "the dump is JSON the tool takes back: " << error;
+}
+
+namespace {
+
+// One stage, read through a message whose root carries an extra member `extra` written by
+// `fill` (a record of any kind the game does not read).
+std::vector<uint8_t> WithExtraMember(const std::function<void(Message&)>& fill, uint8_t extraType = 2) {
+  Message m;
+  m.Header(1).Library(2, "L");
+  m.Class(1, "GameData", {{"extra", extraType}, {"stages", 3, 0, kStageList}});
+  fill(m);
+  m.Ref(3);
+  m.Class(3, kStageList, {{"_items", 4, 0, "StageData[]"}, {"_size", 0, 8}}, true).Ref(4).I32(1);
+  m.Array(4, 1, "StageData").Ref(5);
+  m.Class(5, "StageData", {{"name", 1}}).Str(6, "Level_1");
+  return m.End().b;
+}
+
+}  // namespace
+
+// Files from other writers: every record kind the format has is read past where the game does
+// not need it, and nothing a file refers to may be missing.
+TEST(GameDataFormat, EveryRecordKindIsReadPastAndNothingReferredToMayBeMissing) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* error;  // nullptr: reads, with the one stage
+  };
+  auto rectangular = [](Message& m, uint8_t kind, std::vector<int32_t> lengths, bool bounds) {
+    m.U8(0x07).I32(40).U8(kind).I32(static_cast<int32_t>(lengths.size()));
+    for (int32_t n : lengths) m.I32(n);
+    if (bounds)
+      for (size_t k = 0; k < lengths.size(); ++k) m.I32(-1);
+    m.U8(1);  // strings
+  };
+  std::vector<Case> cases = {
+      {"a 2x3 rectangular array",
+       WithExtraMember([&](Message& m) {
+         rectangular(m, 2, {2, 3}, false);
+         m.Str(41, "a").Null().Ref(6).Nulls(3);
+       }),
+       nullptr},
+      {"a rectangular array with lower bounds, all null",
+       WithExtraMember([&](Message& m) {
+         rectangular(m, 5, {4, 4, 4}, true);
+         m.U8(0x0E).I32(64);
+       }),
+       nullptr},
+      {"a single array with a lower bound", WithExtraMember([&](Message& m) {
+         rectangular(m, 3, {2}, true);
+         m.Null().Null();
+       }),
+       nullptr},
+      {"a jagged array of arrays", WithExtraMember([&](Message& m) {
+         m.U8(0x07).I32(40).U8(1).I32(1).I32(2).U8(6);  // elements: string arrays
+         m.U8(0x11).I32(41).I32(1).Str(42, "x").Null();
+       }),
+       nullptr},
+      {"a class without member types (numbers as typed primitives)", WithExtraMember([](Message& m) {
+         m.U8(0x03).I32(40).Lps("Other.Thing").I32(2).Lps("a").Lps("b").I32(2);
+         m.U8(0x08).U8(8).I32(5).Str(41, "text");
+       }),
+       nullptr},
+      {"a system class without member types, and one more of it", WithExtraMember([](Message& m) {
+         m.U8(0x02).I32(40).Lps("System.Thing").I32(1).Lps("v").U8(0x08).U8(1).U8(1);
+       }),
+       nullptr},
+      {"a primitive array of doubles", WithExtraMember([](Message& m) {
+         m.U8(0x0F).I32(40).I32(2).U8(6).I32(0).I32(0).I32(0).I32(0);
+       }),
+       nullptr},
+      {"a 3-d array as a list's _items", {}, "GameData.stages._items is not a one-dimensional array"},
+      {"a class naming an undefined library", WithExtraMember([](Message& m) {
+         m.U8(0x05).I32(40).Lps("Other.Thing").I32(0).I32(9);
+       }),
+       "class Other.Thing names library 9, which the file never defines"},
+      {"a member type naming an undefined library", WithExtraMember([](Message& m) {
+         m.Class(40, "Other.Thing", {{"e", 4, 0, "Other.Enum"}}).Null();
+         m.b[m.b.size() - 9] = 8;  // the member type's library (then the class's, then a null)
+       }),
+       "type Other.Enum names library 8, which the file never defines"},
+      {"a reference nobody reads, to an object never defined", WithExtraMember([](Message& m) { m.Ref(77); }),
+       "points to object 77, which the file never defines"},
+      {"an object of an undescribed class", WithExtraMember([](Message& m) { m.WithId(40, 39); }),
+       "object 40 refers to undescribed class 39"},
+      {"an unknown primitive kind", WithExtraMember([](Message& m) { m.U8(0x08).U8(4); }), "unknown primitive type 4"},
+      {"an unknown array kind", WithExtraMember([](Message& m) { m.U8(0x07).I32(40).U8(6).I32(1); }),
+       "unknown array kind 6"},
+      {"a rank too high", WithExtraMember([](Message& m) { m.U8(0x07).I32(40).U8(2).I32(33); }),
+       "cannot have rank 33"},
+      {"more elements than an array can hold", WithExtraMember([&](Message& m) {
+         rectangular(m, 2, {65536, 65536}, false);
+       }),
+       "more than 2147483647 elements"},
+      {"a library defined twice", WithExtraMember([](Message& m) { m.Library(2, "again").Null(); }),
+       "library 2 is defined twice"},
+  };
+  {
+    Message m;
+    m.Header(1).Library(2, "L");
+    m.Class(1, "GameData", {{"stages", 3, 0, kStageList}}).Ref(3);
+    m.Class(3, kStageList, {{"_items", 2}, {"_size", 0, 8}}, true);
+    m.U8(0x07).I32(4).U8(2).I32(3).I32(1).I32(1).I32(1).U8(2).Ref(5).I32(1);
+    m.Class(5, "StageData", {{"name", 1}}).Str(6, "Level_1");
+    cases[7].bytes = m.End().b;
+  }
+  {
+    // A remoting call and return before the graph: read past at the top level.
+    Message m;
+    m.Header(1);
+    m.U8(0x15).I32(0x2 | 0x20).U8(18).Lps("Method").U8(18).Lps("Type").U8(18).Lps("ctx").I32(2).U8(8).I32(7).U8(18).Lps("s");
+    m.U8(0x16).I32(0x800).U8(1).U8(1);
+    m.Library(2, "L");
+    m.Class(1, "GameData", {{"stages", 3, 0, kStageList}}).Ref(3);
+    m.Class(3, kStageList, {{"_items", 4, 0, "StageData[]"}, {"_size", 0, 8}}, true).Ref(4).I32(1);
+    m.Array(4, 1, "StageData").Ref(5);
+    m.Class(5, "StageData", {{"name", 1}}).Str(6, "Level_1");
+    cases.push_back({"a method call and return", m.End().b, nullptr});
+  }
+  for (const Case& c : cases) {
+    std::string error;
+    const auto data = GameDataFormat::Read(c.bytes, &error);
+    if (!c.error) {
+      ASSERT_TRUE(data) << c.what << ": " << error;
+      ASSERT_EQ(data->stages.size(), 1u) << c.what;
+      EXPECT_EQ(data->stages[0]->name, "Level_1") << c.what;
+    } else {
+      EXPECT_FALSE(data) << c.what;
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+  }
 }
