@@ -10,6 +10,7 @@
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/prefab/EngineComponents.h"
 #include "platform/prefab/Prefab.h"
+#include "screens/ScreensComponents.h"
 #include "services/ServicesComponents.h"
 
 namespace lumora {
@@ -22,6 +23,7 @@ void RegisterAppComponents() {
   RegisterDataComponents(registry);
   RegisterFlowComponents(registry);
   RegisterServicesComponents(registry);
+  RegisterScreensComponents(registry);
   TweenGalleryItem::Register(registry);
   registry.Register<DemoDragTool>("DemoDragTool",
                                   [](engine::FieldReader& f, DemoDragTool& c) { f.Field("liftScale", c.liftScale); });

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/log/Log.h"
+#include "platform/services/Network.h"
 #include "platform/skeleton/AnimationReference.h"
 #include "platform/skeleton/AnimationState.h"
 #include "platform/skeleton/SkeletonAnimation.h"
@@ -90,6 +91,10 @@ float Util::GetSpineAnimDuration(const std::string& animName, engine::SkeletonAn
 
 float Util::GetSpineAnimDuration(const std::string& animName, engine::SkeletonGraphic* anim) {
   return Duration(animName, anim);
+}
+
+bool Util::InternetConnection() {
+  return engine::Network::Reachability() != engine::NetworkReachability::NotReachable;
 }
 
 }  // namespace lumora

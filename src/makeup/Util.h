@@ -2,7 +2,7 @@
 // Starting skeleton animations and asking for their lengths without letting a bad name or a
 // missing skeleton stop the caller: every failure is logged here and the skeleton keeps
 // playing what it played before. Track 0 is the only track; starting an animation replaces
-// the current one.
+// the current one. Also the connectivity test the screens use.
 
 #include <string>
 
@@ -34,6 +34,10 @@ class Util {
   // skeleton is logged and gives 0, so a caller waiting for it goes on at once.
   static float GetSpineAnimDuration(const std::string& animName, engine::SkeletonAnimation* anim);
   static float GetSpineAnimDuration(const std::string& animName, engine::SkeletonGraphic* anim);
+
+  // Whether the device reaches the network: true unless the platform reports it not
+  // reachable (carrier data and a local network both count). Asks nothing of the network.
+  static bool InternetConnection();
 };
 
 }  // namespace lumora

@@ -12,6 +12,7 @@
 #include "platform/services/StandInMobileAdsSdk.h"
 #include "platform/services/StandInNotifications.h"
 #include "platform/services/StandInStoreReview.h"
+#include "platform/services/LinkOpener.h"
 
 namespace engine {
 namespace {
@@ -58,12 +59,14 @@ Services::Services(Engine& engine)
   notifications_ = std::make_unique<StandInNotifications>(*this);
   review_ = std::make_unique<StandInStoreReview>(*this);
   haptics_ = std::make_unique<StandInHaptics>(*this);
+  links_ = std::make_unique<StandInLinkOpener>(*this);
 }
 
 Services::~Services() {
   // Stand-ins go first (they join their threads and may still write), then the event log,
   // which writes out what is left.
   haptics_.reset();
+  links_.reset();
   review_.reset();
   notifications_.reset();
   attribution_.reset();
@@ -103,6 +106,10 @@ void Services::SetNotifications(std::unique_ptr<LocalNotifications> service) {
 void Services::SetReview(std::unique_ptr<StoreReview> service) {
   if (service) review_ = std::move(service);
 }
+void Services::SetLinks(std::unique_ptr<LinkOpener> opener) {
+  if (opener) links_ = std::move(opener);
+}
+
 void Services::SetHaptics(std::unique_ptr<Haptics> service) {
   if (service) haptics_ = std::move(service);
 }

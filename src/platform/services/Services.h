@@ -7,6 +7,7 @@
 //
 //   ads.jsonl (both advertising SDKs)   analytics.jsonl   attribution.jsonl
 //   notifications.jsonl (+ notifications.json, the scheduled ones)   review.jsonl   haptics.jsonl
+//   links.jsonl (links handed to the link opener)
 //
 //   Services& s = Services::Get();
 //   s.mediation().LoadInterstitial(unit);
@@ -27,6 +28,7 @@
 
 #include "platform/scene/Engine.h"
 #include "platform/services/AdScreen.h"
+#include "platform/services/Device.h"
 #include "platform/services/ServiceEventLog.h"
 #include "platform/services/ServicesConfig.h"
 
@@ -39,6 +41,7 @@ class AttributionSdk;
 class LocalNotifications;
 class StoreReview;
 class Haptics;
+class LinkOpener;
 
 // A stand-in with per-frame work (timers of its own, threads to join).
 class ServiceTicker {
@@ -58,6 +61,7 @@ class Services : public Subsystem {
   static constexpr const char* kNotificationsFile = "notifications.jsonl";
   static constexpr const char* kReviewFile = "review.jsonl";
   static constexpr const char* kHapticsFile = "haptics.jsonl";
+  static constexpr const char* kLinksFile = "links.jsonl";
 
   // Random streams, one per stand-in, so one SDK's draws do not shift another's.
   enum class Stream { Mediation, MobileAds, Analytics, Review, Count };
@@ -80,6 +84,9 @@ class Services : public Subsystem {
   LocalNotifications& notifications() { return *notifications_; }
   StoreReview& review() { return *review_; }
   Haptics& haptics() { return *haptics_; }
+  LinkOpener& links() { return *links_; }
+  // The application and the device (this machine unless a test or a phone build sets them).
+  DeviceInfo& device() { return device_; }
   void SetMediation(std::unique_ptr<MediationSdk> sdk);
   void SetMobileAds(std::unique_ptr<MobileAdsSdk> sdk);
   void SetAnalytics(std::unique_ptr<AnalyticsSdk> sdk);
@@ -87,6 +94,7 @@ class Services : public Subsystem {
   void SetNotifications(std::unique_ptr<LocalNotifications> service);
   void SetReview(std::unique_ptr<StoreReview> service);
   void SetHaptics(std::unique_ptr<Haptics> service);
+  void SetLinks(std::unique_ptr<LinkOpener> opener);
 
   // The device's advertising identifier, answered on a later frame: (id, tracking enabled, error).
   void RequestAdvertisingIdentifier(std::function<void(const std::string&, bool, const std::string&)> answer);
@@ -150,6 +158,8 @@ class Services : public Subsystem {
   std::unique_ptr<LocalNotifications> notifications_;
   std::unique_ptr<StoreReview> review_;
   std::unique_ptr<Haptics> haptics_;
+  std::unique_ptr<LinkOpener> links_;
+  DeviceInfo device_ = DeviceInfo::ThisMachine();
 };
 
 }  // namespace engine

@@ -1,0 +1,49 @@
+#include "screens/ScreensComponents.h"
+
+#include "platform/prefab/ComponentRegistry.h"
+#include "platform/render/Sprite.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/UIImage.h"
+#include "screens/GameUIManager.h"
+#include "screens/UIHome.h"
+#include "screens/UIPopupInternet.h"
+#include "screens/UIPopupRate.h"
+#include "screens/UISplash.h"
+#include "services/InAppReviewClient.h"
+#include "ui/UIAnimation.h"
+#include "ui/UIComponents.h"
+
+namespace lumora {
+
+void RegisterScreensComponents(engine::ComponentRegistry& registry) {
+  RegisterGameUIComponents(registry);
+  registry.Register<GameUIManager>("GameUIManager", [](engine::FieldReader& f, GameUIManager& c) {
+    f.Ref("uiListLevel", c.uiListLevel);
+    f.Ref("uiSetting", c.uiSetting);
+    f.Ref("uiPopupRate", c.uiPopupRate);
+    f.Ref("uiPopupLanguage", c.uiPopupLanguage);
+    f.Ref("uiHome", c.uiHome);
+    f.Ref("uiPopupInternet", c.uiPopupInternet);
+    f.Ref("uiSplash", c.uiSplash);
+    f.Field("minPercent", c.minPercent);
+    f.Field("maxPercent", c.maxPercent);
+  });
+  registry.Register<UISplash>("UISplash", [](engine::FieldReader& f, UISplash& c) { f.Ref("sld", c.sld); });
+  registry.Register<UIHome>("UIHome", [](engine::FieldReader& f, UIHome& c) {
+    f.Ref("btnPlay", c.btnPlay);
+    f.Ref("btnListLevel", c.btnListLevel);
+    f.Ref("btnSetting", c.btnSetting);
+  });
+  registry.Register<UIPopupInternet>("UIPopupInternet",
+                                     [](engine::FieldReader& f, UIPopupInternet& c) { f.Ref("btnRetry", c.btnRetry); });
+  registry.Register<UIPopupRate>("UIPopupRate", [](engine::FieldReader& f, UIPopupRate& c) {
+    f.Ref("stars", c.stars);
+    f.Asset("spr", c.spr);
+    f.Ref("inAppReviewClient", c.inAppReviewClient);
+    f.Ref("btnStars", c.btnStars);
+    f.Ref("btnClose", c.btnClose);
+  });
+}
+
+}  // namespace lumora

@@ -1,0 +1,18 @@
+#pragma once
+// Registers the panel animation and the screen manager with the prefab format, so the main
+// scene places them:
+//
+//   {"type": "UIAnimation", "fields": {"navigation": "Popup", "animationIn": "SlideIn",
+//                                      "startPos": "BottomScreenEdge", "timeAnimationIn": 0.35}}
+//   {"type": "UIManager", "fields": {"versionBuildTexts": ["Settings/Version#Text"],
+//                                    "email": "support@lumora.example"}}
+
+namespace engine {
+class ComponentRegistry;
+}
+
+namespace lumora {
+
+void RegisterGameUIComponents(engine::ComponentRegistry& registry);
+
+}  // namespace lumora
