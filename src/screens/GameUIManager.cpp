@@ -102,11 +102,25 @@ void GameUIManager::Update() {
   time += totalLoadTime > 0 ? dt / totalLoadTime : 1.0f;
   const float percent = minPercent + (maxPercent - minPercent) * std::clamp(time, 0.0f, 1.0f);
   if (UISplash* splash = uiSplash.get()) splash->Setpercent(percent);
-  if (percent >= 1) {
-    firstSplash = false;
-    HideSplash(false);
-    isSplashLoading = false;
+  if (percent < 1) return;
+  firstSplash = false;
+  if (aoaIsShowing && !AppOpenAdvertHolds()) {
+    // The advert was asked for but neither came up nor called back (another one was on
+    // screen): the splash must not wait for a callback that never comes.
+    engine::Log::Warning("[GameUIManager] the app-open advert over the splash never came: splash hidden");
+    HideSplash(true);
   }
+  HideSplash(false);
+  // While an advert started over the splash is up, the bar stays full and is looked at again
+  // next frame; its callback hides the splash.
+  if (!aoaIsShowing || !SplashVisible()) isSplashLoading = false;
+}
+
+bool GameUIManager::AppOpenAdvertHolds() const {
+  constexpr double kPresentGrace = 1.0;  // real seconds an advert takes to come up after the ask
+  const GoogleMobileAdsManager* ads = GoogleMobileAdsManager::instance.get();
+  if (ads && ads->isShowingAd) return true;
+  return engine::Engine::Get().clock().realtimeSinceStartup() - aoaAskedAt < kPresentGrace;
 }
 
 engine::Routine GameUIManager::AppOpenRoutine(float advertWait) {
@@ -119,6 +133,7 @@ engine::Routine GameUIManager::AppOpenRoutine(float advertWait) {
   GoogleMobileAdsManager* ads = GoogleMobileAdsManager::Instance();
   if (!ads) co_return;
   aoaIsShowing = true;
+  aoaAskedAt = engine::Engine::Get().clock().realtimeSinceStartup();
   ads->adsPosition = "open_app";
   const engine::Ref<GameUIManager> self(this);
   ads->ShowAOAIfAvailable([self] {

@@ -55,6 +55,7 @@ class GameUIManager : public engine::Component {
   float time = 0;           // bar progress, 0 to 1 (and beyond)
   float totalLoadTime = 0;  // seconds the bar takes
   bool aoaIsShowing = false;  // an app-open advert was started over the splash
+  double aoaAskedAt = 0;      // real time of that start
 
   // Hides the splash; unless forced, not while an app-open advert started over it.
   void HideSplash(bool force);
@@ -73,6 +74,7 @@ class GameUIManager : public engine::Component {
   void OnDataLoaded();
   engine::Routine AppOpenRoutine(float advertWait);
   bool SplashVisible() const;
+  bool AppOpenAdvertHolds() const;
   void SetListeners(bool on);
 
   // Bus handlers.
