@@ -41,24 +41,6 @@ const char* ToString(UIAnimStatus status) {
   return "IsHide";
 }
 
-const char* ToString(UIAnimation::MovePosition position) {
-  switch (position) {
-    case UIAnimation::MovePosition::ParentPosition:
-      return "ParentPosition";
-    case UIAnimation::MovePosition::LocalPosition:
-      return "LocalPosition";
-    case UIAnimation::MovePosition::TopScreenEdge:
-      return "TopScreenEdge";
-    case UIAnimation::MovePosition::RightScreenEdge:
-      return "RightScreenEdge";
-    case UIAnimation::MovePosition::BottomScreenEdge:
-      return "BottomScreenEdge";
-    case UIAnimation::MovePosition::LeftScreenEdge:
-      return "LeftScreenEdge";
-  }
-  return "Unknown";
-}
-
 namespace {
 
 // Runs a callback a component handed over; a throwing one is logged and the animation goes on.
@@ -189,49 +171,53 @@ void UIAnimation::SetAnchored(Vector2 position) {
   }
 }
 
+// A panel tween on the rectangle's anchored position, on real time.
+void UIAnimation::TweenAnchored(Vector2 to, float duration, std::function<void(Tween&)> setup) {
+  engine::RectTransform* rect = rectTransform();
+  const Ref<UIAnimation> self(this);
+  Tween t = Tweens::To<Vector2>(
+      rect, [rect] { return rect->anchoredPosition; },
+      [self](const Vector2& v) {
+        if (UIAnimation* live = self.get()) live->SetAnchored(v);
+      },
+      to, duration);
+  t.SetUpdate(TimeMode::Unscaled);
+  if (setup) setup(t);
+}
+
+std::function<void()> UIAnimation::StartCallback(Action onStart) {
+  return [self = Ref<UIAnimation>(this), onStart] {
+    if (UIAnimation* live = self.get()) {
+      Run(onStart, "onStart", live->name());
+      live->m_StartEvent.Invoke();
+    }
+  };
+}
+
+std::function<void()> UIAnimation::ShowDoneCallback(Action onComplete) {
+  return [self = Ref<UIAnimation>(this), onComplete] {
+    if (UIAnimation* live = self.get()) live->FinishShow(onComplete);
+  };
+}
+
 void UIAnimation::SlideIn(Vector2 from, Action onStart, Action onComplete) {
   if (engine::CanvasGroup* group = canvasGroup(false)) group->alpha = 1;
   gameObject()->SetActive(true);
-  engine::RectTransform* rect = rectTransform();
-  Tweens::CompleteTarget(rect);
+  Tweens::CompleteTarget(rectTransform());
   SetAnchored(from);
-  const Ref<UIAnimation> self(this);
-  Tweens::To<Vector2>(
-      rect, [rect] { return rect->anchoredPosition; },
-      [self](const Vector2& v) {
-        if (UIAnimation* live = self.get()) live->SetAnchored(v);
-      },
-      UIManager::startAnchoredPosition2D, timeAnimationIn)
-      .SetDelay(timeDelayIn)
-      .SetEase(Ease::OutCubic)
-      .SetUpdate(TimeMode::Unscaled)
-      .OnStart([self, onStart] {
-        if (UIAnimation* live = self.get()) {
-          Run(onStart, "onStart", live->name());
-          live->m_StartEvent.Invoke();
-        }
-      })
-      .OnComplete([self, onComplete] {
-        if (UIAnimation* live = self.get()) live->FinishShow(onComplete);
-      });
+  TweenAnchored(UIManager::startAnchoredPosition2D, timeAnimationIn, [&](Tween& t) {
+    t.SetDelay(timeDelayIn).SetEase(Ease::OutCubic).OnStart(StartCallback(onStart)).OnComplete(
+        ShowDoneCallback(onComplete));
+  });
 }
 
 void UIAnimation::SlideOut(Vector2 to, Action onComplete) {
-  engine::RectTransform* rect = rectTransform();
-  Tweens::KillTarget(rect, true);
-  const Ref<UIAnimation> self(this);
-  Tweens::To<Vector2>(
-      rect, [rect] { return rect->anchoredPosition; },
-      [self](const Vector2& v) {
-        if (UIAnimation* live = self.get()) live->SetAnchored(v);
-      },
-      to, timeAnimationOut)
-      .SetDelay(timeDelayOut)
-      .SetEase(Ease::InCubic)
-      .SetUpdate(TimeMode::Unscaled)
-      .OnComplete([self, onComplete] {
-        if (UIAnimation* live = self.get()) live->FinishHide(onComplete);
-      });
+  Tweens::KillTarget(rectTransform(), true);
+  TweenAnchored(to, timeAnimationOut, [&](Tween& t) {
+    t.SetDelay(timeDelayOut).SetEase(Ease::InCubic).OnComplete([self = Ref<UIAnimation>(this), onComplete] {
+      if (UIAnimation* live = self.get()) live->FinishHide(onComplete);
+    });
+  });
   HideElements(nullptr);
 }
 
@@ -239,39 +225,22 @@ void UIAnimation::FadeIn(Action onStart, Action onComplete) {
   engine::CanvasGroup* group = canvasGroup(true);
   group->alpha = 0;
   gameObject()->SetActive(true);
-  engine::RectTransform* rect = rectTransform();
   Tweens::KillTarget(group, true);
-  Tweens::KillTarget(rect, true);
-  const Ref<UIAnimation> self(this);
-  const Ref<engine::CanvasGroup> groupRef(group);
-  const float duration = timeAnimationIn;
-  const float delay = timeDelayIn;
+  Tweens::KillTarget(rectTransform(), true);
   // Back to the rest position first (a zero-length tween, so it lands in the next frame as
   // any tween does), then the fade.
-  Tweens::To<Vector2>(
-      rect, [rect] { return rect->anchoredPosition; },
-      [self](const Vector2& v) {
-        if (UIAnimation* live = self.get()) live->SetAnchored(v);
-      },
-      UIManager::startAnchoredPosition2D, 0)
-      .SetUpdate(TimeMode::Unscaled)
-      .OnComplete([self, groupRef, duration, delay, onStart, onComplete] {
-        engine::CanvasGroup* g = groupRef.get();
-        if (!self || !g) return;
-        Tweens::To(g, &g->alpha, 1.0f, duration)
-            .SetDelay(delay)
-            .SetEase(Ease::OutCubic)
-            .SetUpdate(TimeMode::Unscaled)
-            .OnStart([self, onStart] {
-              if (UIAnimation* live = self.get()) {
-                Run(onStart, "onStart", live->name());
-                live->m_StartEvent.Invoke();
-              }
-            })
-            .OnComplete([self, onComplete] {
-              if (UIAnimation* live = self.get()) live->FinishShow(onComplete);
-            });
-      });
+  auto fade = [groupRef = Ref<engine::CanvasGroup>(group), duration = timeAnimationIn, delay = timeDelayIn,
+               started = StartCallback(onStart), done = ShowDoneCallback(onComplete)] {
+    engine::CanvasGroup* g = groupRef.get();
+    if (!g) return;
+    Tweens::To(g, &g->alpha, 1.0f, duration)
+        .SetDelay(delay)
+        .SetEase(Ease::OutCubic)
+        .SetUpdate(TimeMode::Unscaled)
+        .OnStart(started)
+        .OnComplete(done);
+  };
+  TweenAnchored(UIManager::startAnchoredPosition2D, 0, [&](Tween& t) { t.OnComplete(fade); });
 }
 
 void UIAnimation::FadeOut(Action onComplete) {

@@ -35,8 +35,10 @@
 #include "platform/tween/Ease.h"
 #include "platform/ui/UIEvent.h"
 #include "ui/UIAnimStatus.h"
+#include "ui/UIManager.h"
 
 namespace engine {
+class Tween;
 class CanvasGroup;
 class RectTransform;
 class Text;
@@ -49,14 +51,8 @@ namespace lumora {
 class UIAnimation : public engine::Component {
  public:
   enum class Type : int32_t { None = 0, SlideIn = 1, SlideOut = 2, FadeIn = 3, FadeOut = 4 };
-  enum class MovePosition : int32_t {
-    ParentPosition = 0,
-    LocalPosition = 1,
-    TopScreenEdge = 2,
-    RightScreenEdge = 3,
-    BottomScreenEdge = 4,
-    LeftScreenEdge = 5
-  };
+  // ParentPosition, LocalPosition, Top/Right/Bottom/LeftScreenEdge (0 to 5).
+  using MovePosition = UIManager::Position;
   enum class NavigationType : int32_t { None = 0, Screen = 1, Menu = 2, Popup = 3, Toast = 4 };
   using Action = std::function<void()>;
 
@@ -145,11 +141,12 @@ class UIAnimation : public engine::Component {
   void FinishHide(Action onComplete);
   void Cascade(bool show, Action onDone);
   void SetAnchored(engine::Vector2 position);
+  void TweenAnchored(engine::Vector2 to, float duration, std::function<void(engine::Tween&)> setup);
+  std::function<void()> StartCallback(Action onStart);
+  std::function<void()> ShowDoneCallback(Action onComplete);
 
   engine::Ref<engine::RectTransform> rect_;
   engine::Ref<engine::CanvasGroup> group_;
 };
-
-const char* ToString(UIAnimation::MovePosition position);
 
 }  // namespace lumora

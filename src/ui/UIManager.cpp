@@ -75,6 +75,24 @@ const char* ToString(UIManager::Orientation orientation) {
   return "Unknown";
 }
 
+const char* ToString(UIManager::Position position) {
+  switch (position) {
+    case UIManager::Position::ParentPosition:
+      return "ParentPosition";
+    case UIManager::Position::LocalPosition:
+      return "LocalPosition";
+    case UIManager::Position::TopScreenEdge:
+      return "TopScreenEdge";
+    case UIManager::Position::RightScreenEdge:
+      return "RightScreenEdge";
+    case UIManager::Position::BottomScreenEdge:
+      return "BottomScreenEdge";
+    case UIManager::Position::LeftScreenEdge:
+      return "LeftScreenEdge";
+  }
+  return "Unknown";
+}
+
 // --- Class-wide state ---
 
 UIManager* UIManager::instance() { return S().instance.get(); }

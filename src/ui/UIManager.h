@@ -41,7 +41,7 @@ class UIAnimation;
 class UIManager : public engine::Component {
  public:
   enum class Orientation : int32_t { Landscape = 0, Portrait = 1, Unknown = 2 };
-  // The six places of UIAnimation::MovePosition, in the same order.
+  // Where a panel's slide starts or ends (UIAnimation::MovePosition is the same type).
   enum class Position : int32_t {
     ParentPosition = 0,
     LocalPosition = 1,
@@ -134,5 +134,6 @@ class UIManager : public engine::Component {
 };
 
 const char* ToString(UIManager::Orientation orientation);
+const char* ToString(UIManager::Position position);
 
 }  // namespace lumora
