@@ -1,37 +1,42 @@
-// The shipped levels played by the bot headless without drawing: game seconds per wall second
-// (goal: at least 200x real time), the scratch masks' memory and the peak resident size.
+// The shipped levels played by the bot inside the game, headless without drawing: game seconds
+// per wall second (goal: at least 200x real time), the scratch masks' memory and the peak
+// resident size.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "app/LevelRun.h"
+#include "app/App.h"
 
 namespace {
 
 void BM_PlayLevel(benchmark::State& state, const std::string& level) {
-  lumora::LevelRunOptions o;
+  lumora::CommandLine o;
   o.level = level;
   o.assetsDir = std::filesystem::path(LUMORA_SOURCE_DIR) / "assets";
   o.dataDir = std::filesystem::temp_directory_path() / "lumora-level-bench";
   o.headless = true;
   o.autoplay = true;
-  std::ostringstream out, err;
-  o.out = &out;
-  o.err = &err;
-  lumora::LevelRunResult r;
   double gameSeconds = 0;
+  lumora::LevelOutcome last;
   for (auto _ : state) {
-    if (lumora::RunLevel(o, r) != 0) state.SkipWithError(("not won: " + err.str()).c_str());
-    gameSeconds += r.gameSeconds;
+    std::ostringstream out, err;
+    std::vector<lumora::LevelOutcome> levels;
+    if (lumora::App::Run(o, {}, std::chrono::steady_clock::now(), out, err, &levels) != 0 || levels.empty())
+      state.SkipWithError(("not won: " + err.str()).c_str());
+    else
+      last = levels.back();
+    gameSeconds += last.gameSeconds;
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["game_s_per_wall_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
-  state.counters["game_seconds"] = r.gameSeconds;
-  state.counters["scratch_kb"] = static_cast<double>(r.scratchBytes) / 1024.0;
+  state.counters["game_seconds"] = last.gameSeconds;
+  state.counters["scratch_kb"] = static_cast<double>(last.scratchBytes) / 1024.0;
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 

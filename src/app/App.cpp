@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "app/ContentCheck.h"
-#include "app/LevelRun.h"
+#include "app/GameDriver.h"
 #include "app/SceneLoading.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/input/InputRecording.h"
@@ -66,8 +66,13 @@ fs::path App::ResolveScene(const std::string& scene, const fs::path& assets) {
   return {};
 }
 
+int App::Run(const CommandLine& o, const ServicesOptions& services, TimePoint programStart, std::ostream& out,
+             std::ostream& err) {
+  return Run(o, services, programStart, out, err, nullptr);
+}
+
 int App::Run(const CommandLine& given, const ServicesOptions& givenServices, TimePoint programStart,
-             std::ostream& out, std::ostream& err) {
+             std::ostream& out, std::ostream& err, std::vector<LevelOutcome>* levels) {
   CommandLine o = given;
   ServicesOptions services = givenServices;
   // --- Folders ---
@@ -121,28 +126,6 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
     services.offline = h.offline;
   }
 
-  if (!o.level.empty()) {
-    LevelRunOptions run;
-    run.frames = o.frames;
-    run.screenshot = o.screenshot;
-    run.record = o.record;
-    run.replay = replay.get();
-    run.seed = services.seed;
-    run.offline = services.offline;
-    run.level = o.level;
-    run.assetsDir = assets;
-    run.dataDir = dataDir;
-    run.headless = o.headless;
-    run.autoplay = o.autoplay;
-    run.maxGameSeconds = o.maxGameSeconds;
-    run.screenshotDir = o.screenshotDir;
-    run.width = o.width;
-    run.height = o.height;
-    run.out = &out;
-    run.err = &err;
-    return RunLevel(run);
-  }
-
   const std::string sceneName = o.scene.empty() ? kDefaultScene : o.scene;
   const fs::path scenePath = ResolveScene(sceneName, assets);
   if (scenePath.empty()) {
@@ -164,9 +147,12 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
   } else {
     backend = std::make_unique<engine::SdlWindowBackend>();
   }
+  const bool drives = !o.level.empty() || o.autoplay;
   engine::BackendOptions bo;
   bo.width = o.width;
   bo.height = o.height;
+  bo.render = o.drawEveryFrame.value_or(!o.autoplay);
+  if (!o.level.empty()) bo.title = "Lumora Makeover - " + o.level;
   std::string error;
   if (!backend->Open(engine, bo, &error)) {
     err << "makeover: cannot start " << (o.headless ? "the headless runner" : "the window") << ": " << error << "\n";
@@ -182,7 +168,8 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
   std::unique_ptr<engine::InputRecorder> recorder;
   if (o.record) {
     engine::RecordingHeader header;
-    header.scene = sceneName;
+    header.level = o.level;
+    if (o.level.empty()) header.scene = sceneName;
     header.seed = services.seed;
     header.offline = services.offline;
     header.width = o.width;
@@ -196,14 +183,27 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
     recorder->Attach(engine.Service<engine::PointerBoundary>());
   }
   if (replay) static_cast<engine::HeadlessBackend&>(*backend).SetFrameFeed(replay.get());
+  std::unique_ptr<GameDriver> driver;
+  if (drives) {
+    GameDriverOptions d;
+    d.level = o.level;
+    d.autoplay = o.autoplay;
+    d.levels = o.levels;
+    d.maxGameSeconds = o.maxGameSeconds;
+    d.screenshotDir = o.screenshotDir;
+    d.screenshot = [&backend](const fs::path& file, std::string* why) { return backend->SaveScreenshot(file, why); };
+    driver = std::make_unique<GameDriver>(engine, std::move(d), out, err);
+  }
 
   // --- Frames ---
   const TimePoint loopStart = std::chrono::steady_clock::now();
   long frames = 0;
   while (true) {
+    if (driver) driver->Tick();
     const bool goOn = backend->Frame();
     ++frames;
-    if (!goOn || (o.frames && frames >= *o.frames)) break;
+    if (driver) driver->AfterFrame();
+    if (!goOn || (o.frames && frames >= *o.frames) || (driver && driver->done())) break;
   }
   const TimePoint loopEnd = std::chrono::steady_clock::now();
   engine.ApplicationQuit();
@@ -219,6 +219,16 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
       err << "makeover: screenshot not saved: " << error << "\n";
       code = CommandLine::kExitFailure;
     }
+  }
+
+  if (driver) {
+    // A person, a replay or a frame limit may end the run before the bot would.
+    driver->Finish(/*cutShort=*/!o.autoplay || replay || o.frames);
+    if (levels) *levels = driver->outcomes();
+    if (code == 0) code = driver->ExitCode();
+    driver.reset();
+    backend->Close();
+    return code;
   }
 
   const double seconds = std::chrono::duration<double>(loopEnd - loopStart).count();

@@ -6,13 +6,17 @@
 //   [makeover] frames=600 seconds=1.234 fps=486.2 first_frame_ms=41.7 peak_rss_mb=37.9
 //
 // (first_frame_ms counts from the start of the program to the end of its first drawn frame.)
+// With --level or --autoplay the game's own lines are printed instead (GameDriver.h).
 
 #include <chrono>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
 
+#include <vector>
+
 #include "app/CommandLine.h"
+#include "app/GameDriver.h"
 #include "services/ServicesOptions.h"
 
 namespace lumora {
@@ -21,13 +25,16 @@ class App {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  // The scene opened without --scene, under the assets folder.
-  static constexpr const char* kDefaultScene = "scenes/engine_demo";
+  // The scene opened without --scene, under the assets folder: the game.
+  static constexpr const char* kDefaultScene = "scenes/main";
 
   // Exit code: 0, CommandLine::kExitUsage for bad values, CommandLine::kExitFailure when the
   // backend or the scene cannot start.
   static int Run(const CommandLine& options, const ServicesOptions& services, TimePoint programStart,
                  std::ostream& out, std::ostream& err);
+  // The same, handing back how each level went (tests, benchmarks); `levels` may be null.
+  static int Run(const CommandLine& options, const ServicesOptions& services, TimePoint programStart,
+                 std::ostream& out, std::ostream& err, std::vector<LevelOutcome>* levels);
 
   // The assets folder: --assets, else "assets" in the working folder, else next to the
   // program or three folders up (the build tree). Empty when none exists.

@@ -31,17 +31,18 @@ bool ParseSize(std::string_view text, int& w, int& h) {
 std::string CommandLine::Usage() {
   return "usage: makeover [options]\n"
          "  --scene PATH       scene to open: a file, or a name under the assets folder\n"
-         "                     (\"scenes/sandbox/sprites\"); default: the engine demo scene\n"
+         "                     (\"scenes/sandbox/sprites\", \"scenes/engine_demo\"); default: the game\n"
          "  --data-dir DIR     where saved data goes (default: the user's data directory)\n"
          "  --assets DIR       the assets folder (default: found next to the program)\n"
          "  --size WxH         window or surface size in pixels (default 540x960)\n"
          "  --headless         no window, no sound: simulated time, offscreen drawing\n"
          "  --frames N         stop after N frames\n"
          "  --screenshot FILE  save a PNG of the last frame\n"
-         "  --level NAME       play one level (assets/levels/NAME.json) instead of a scene\n"
-         "  --autoplay         with --level: the bot plays\n"
-         "  --max-game-seconds S  with --level: give up after S seconds of game time (default 600)\n"
-         "  --screenshot-dir DIR  with --level: a PNG at each step's final phase\n"
+         "  --level NAME       the game with the stage NAME made current (splash and home skipped)\n"
+         "  --autoplay         the bot plays: that level with --level, else a whole game from the splash\n"
+         "  --levels N         with --autoplay and no --level: levels to play (default 3)\n"
+         "  --max-game-seconds S  with --autoplay: a level not won in S seconds of game time is stuck (default 600)\n"
+         "  --screenshot-dir DIR  with --level or --autoplay: a PNG at each step's final phase\n"
          "  --record FILE      write the input that entered, frame by frame (JSON lines)\n"
          "  --replay FILE      with --headless: play a recording's frames and input instead;\n"
          "                     its first line names the level or scene and the size\n"
@@ -64,6 +65,7 @@ CommandLine::Result CommandLine::Parse(int argc, char** argv) {
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
   Result r;
   CommandLine& o = r.options;
+  bool levelsGiven = false;
   auto fail = [&](std::string message) {
     r.error = std::move(message);
     return r;
@@ -83,8 +85,8 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
     }
     const bool takesValue = flag == "--scene" || flag == "--data-dir" || flag == "--assets" || flag == "--size" ||
                             flag == "--frames" || flag == "--screenshot" || flag == "--level" ||
-                            flag == "--max-game-seconds" || flag == "--screenshot-dir" || flag == "--record" ||
-                            flag == "--replay";
+                            flag == "--max-game-seconds" || flag == "--screenshot-dir" || flag == "--levels" ||
+                            flag == "--record" || flag == "--replay";
     const bool isSwitch = flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay";
     if (!takesValue && !isSwitch) {
       if (flag.rfind("-", 0) == 0) return fail("unknown option '" + flag + "'");
@@ -129,6 +131,12 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
       if (!ParseLong(value, n) || n < 1)
         return fail("bad --max-game-seconds '" + value + "': expected a whole number of at least 1");
       o.maxGameSeconds = static_cast<double>(n);
+    } else if (flag == "--levels") {
+      long n = 0;
+      if (!ParseLong(value, n) || n < 1 || n > 100000)
+        return fail("bad --levels '" + value + "': expected a whole number from 1 to 100000");
+      o.levels = static_cast<int>(n);
+      levelsGiven = true;
     } else if (flag == "--screenshot-dir") {
       o.screenshotDir = value;
     } else if (flag == "--record") {
@@ -144,8 +152,10 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
     if (o.autoplay) return fail("--replay and --autoplay cannot be used together (the recording plays)");
     if (o.record && *o.record == *o.replay) return fail("--record would overwrite the recording --replay reads");
   }
-  if (o.autoplay && o.level.empty()) return fail("--autoplay needs --level NAME");
-  if (!o.level.empty() && !o.scene.empty()) return fail("--level and --scene cannot be used together");
+  if (levelsGiven && (!o.autoplay || !o.level.empty()))
+    return fail("--levels goes with --autoplay and without --level");
+  if ((o.autoplay || !o.level.empty()) && !o.scene.empty())
+    return fail("--level and --autoplay play the game; they cannot be used with --scene");
   return r;
 }
 

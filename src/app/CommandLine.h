@@ -4,6 +4,7 @@
 //   makeover [--scene PATH] [--data-dir DIR] [--assets DIR] [--size WxH] [--headless]
 //            [--frames N] [--screenshot FILE] [--help]
 //   makeover [--headless] [--autoplay] --level NAME [--max-game-seconds S] [--screenshot-dir DIR]
+//   makeover [--headless] --autoplay [--levels N] [--max-game-seconds S] [--screenshot-dir DIR]
 //   makeover [...] --record FILE       (any run: the input, frame by frame)
 //   makeover --headless --replay FILE [--level NAME | --scene PATH] [--screenshot FILE]
 //   makeover check-content [--assets DIR]
@@ -22,7 +23,7 @@ struct CommandLine {
   static constexpr int kExitUsage = 2;  // bad command line
   static constexpr int kExitFailure = 1;  // a scene or backend that cannot start
 
-  std::string scene;                 // empty: the default scene
+  std::string scene;                 // empty: the game (scenes/main)
   std::optional<std::filesystem::path> dataDir;  // empty: the user's data directory for the game
   std::optional<std::filesystem::path> assetsDir;  // empty: found next to the program
   int width = 540;
@@ -32,11 +33,15 @@ struct CommandLine {
   std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
   bool help = false;
 
-  // One level on its own instead of a scene.
+  // The game with one stage made current, the splash and home skipped.
   std::string level;
-  bool autoplay = false;       // the bot plays
-  double maxGameSeconds = 600;  // then the level counts as stuck
+  bool autoplay = false;        // the bot plays (one level with --level, else a whole game)
+  int levels = 3;               // a whole game: levels the bot plays
+  double maxGameSeconds = 600;  // per level; then the level counts as stuck
   std::optional<std::filesystem::path> screenshotDir;
+  // Headless only, not a flag: draw every frame. Unset: yes, except when the bot plays (then
+  // only screenshots draw). Benchmarks set it.
+  std::optional<bool> drawEveryFrame;
 
   // Recorded play: write what crossed the pointer boundary, or play it back headless.
   std::optional<std::filesystem::path> record;

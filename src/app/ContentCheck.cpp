@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/LevelRun.h"
+#include "app/SceneLoading.h"
 #include "makeup/LevelCheck.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/prefab/Prefab.h"

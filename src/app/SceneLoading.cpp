@@ -3,8 +3,10 @@
 #include "app/DemoClickSound.h"
 #include "app/DemoDragTool.h"
 #include "app/DemoFader.h"
-#include "app/LevelRun.h"
+#include "makeup/MakeupComponents.h"
+#include "play/PlayComponents.h"
 #include "app/TweenGalleryItem.h"
+#include "audio/AudioComponents.h"
 #include "data/DataComponents.h"
 #include "flow/FlowComponents.h"
 #include "platform/prefab/ComponentRegistry.h"
@@ -15,11 +17,18 @@
 
 namespace lumora {
 
+void RegisterLevelComponents(engine::ComponentRegistry& registry) {
+  engine::RegisterEngineComponents(registry);
+  RegisterMakeupComponents(registry);
+  RegisterPlayComponents(registry);
+}
+
 void RegisterAppComponents() {
   engine::ComponentRegistry& registry = engine::ComponentRegistry::Get();
   // The engine's components, the makeover level's and the play objects'; then the game's
   // managers, so a scene file can place any of them.
   RegisterLevelComponents(registry);
+  RegisterAudioComponents(registry);
   RegisterDataComponents(registry);
   RegisterFlowComponents(registry);
   RegisterServicesComponents(registry);

@@ -6,9 +6,16 @@
 #include <filesystem>
 #include <string>
 
+namespace engine {
+class ComponentRegistry;
+}  // namespace engine
+
 namespace lumora {
 
-// Registers the engine's, the demo's and the sandbox's component types with the running engine.
+// Every component type a level template may name: the engine's, the makeover level's and the
+// play objects'. Safe to call more than once.
+void RegisterLevelComponents(engine::ComponentRegistry& registry);
+// Registers every component type of the game, the demo and the sandbox with the running engine.
 void RegisterAppComponents();
 // Loads the scene file and makes its objects. False, with the loader's message in `error`,
 // when the file is missing or malformed.

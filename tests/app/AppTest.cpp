@@ -46,6 +46,7 @@ CommandLine Headless(const TempDir& data, int frames) {
 TEST(App, RunsTheDemoSceneHeadlessAndSavesTheLastFrame) {
   TempDir data;
   CommandLine o = Headless(data, 5);
+  o.scene = "scenes/engine_demo";
   o.width = 270;
   o.height = 480;
   o.screenshot = data.path() / "last.png";

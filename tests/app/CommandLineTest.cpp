@@ -34,6 +34,10 @@ TEST(CommandLine, DefaultsAreTheWindowOnTheDefaultScene) {
   EXPECT_FALSE(r.options.dataDir);
   EXPECT_TRUE(CommandLine::Parse({"--help"}).options.help);
   EXPECT_TRUE(CommandLine::Parse({"-h"}).options.help);
+  const auto game = CommandLine::Parse({"--headless", "--autoplay", "--levels=5"});
+  ASSERT_TRUE(game.ok()) << game.error;
+  EXPECT_EQ(game.options.levels, 5);
+  EXPECT_EQ(CommandLine::Parse({"--autoplay"}).options.levels, 3) << "a whole game of three levels by default";
 }
 
 TEST(CommandLine, BadLinesSayWhatIsWrong) {
@@ -56,6 +60,11 @@ TEST(CommandLine, BadLinesSayWhatIsWrong) {
       {{"--frames", "-5"}, "bad --frames"},
       {{"--frames", "ten"}, "bad --frames 'ten'"},
       {{"--frames", "12abc"}, "bad --frames"},
+      {{"--autoplay", "--levels", "0"}, "bad --levels '0'"},
+      {{"--levels", "3"}, "--levels goes with --autoplay and without --level"},
+      {{"--autoplay", "--level", "Level_1", "--levels", "3"}, "--levels goes with --autoplay and without --level"},
+      {{"--autoplay", "--scene", "scenes/main"}, "cannot be used with --scene"},
+      {{"--level", "Level_1", "--scene", "scenes/main"}, "cannot be used with --scene"},
   };
   for (const Case& c : cases) {
     const auto r = CommandLine::Parse(c.args);

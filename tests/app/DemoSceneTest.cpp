@@ -21,7 +21,7 @@ class DemoSceneTest : public testing_support::EngineTest {
     lumora::RegisterAppComponents();
     std::string error;
     EXPECT_TRUE(backend_.Open(engine(), {}, &error)) << error;
-    EXPECT_TRUE(lumora::LoadSceneFile(testing_support::AssetsDir() / (std::string(lumora::App::kDefaultScene) + ".json"),
+    EXPECT_TRUE(lumora::LoadSceneFile(testing_support::AssetsDir() / "scenes/engine_demo.json",
                                       &error))
         << error;
     backend_.Frame();

@@ -15,7 +15,7 @@
 
 #include "app/Bot.h"
 #include "app/ContentCheck.h"
-#include "app/LevelRun.h"
+#include "app/SceneLoading.h"
 #include "audio/SoundManager.h"
 #include "core/EventDispatcher.h"
 #include "makeup/LevelCheck.h"

@@ -49,7 +49,9 @@ DrawCommand& DrawList::AddPolygon(const std::vector<Vector2>& convexOrFan, Color
 void DrawList::Sort() {
   // Sequence numbers are unique, so a plain sort gives the stable order we want.
   std::sort(commands_.begin(), commands_.end(), [](const DrawCommand& a, const DrawCommand& b) {
-    if (a.screenSpace != b.screenSpace) return !a.screenSpace;
+    // Groups: screen behind the world (0), world (1), screen (2).
+    const int ga = a.screenSpace ? (a.behindWorld ? 0 : 2) : 1, gb = b.screenSpace ? (b.behindWorld ? 0 : 2) : 1;
+    if (ga != gb) return ga < gb;
     if (!a.screenSpace && a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
     return a.sequence < b.sequence;

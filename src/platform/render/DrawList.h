@@ -1,8 +1,9 @@
 #pragma once
 // What a frame draws, backend-neutral. Renderer components append commands; the backend (SDL
 // window or headless) sorts nothing and draws the list in order after the Render subsystem has
-// sorted it: world commands by (sorting layer, order in layer, submission), seen through the
-// main camera, then screen-space (UI) commands in canvas order.
+// sorted it: screen-space commands marked behind the world (backgrounds) first, then world
+// commands by (sorting layer, order in layer, submission), seen through the main camera, then
+// the other screen-space (UI) commands in canvas order.
 
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ struct DrawCommand {
   enum class Kind { Triangles, Text };
   Kind kind = Kind::Triangles;
   bool screenSpace = false;
+  bool behindWorld = false;  // screen commands only: drawn before every world command
   int sortingLayer = 0;
   int sortingOrder = 0;
   // Triangles: indices into vertices, three per triangle; texture null = untextured.
@@ -66,7 +68,8 @@ class DrawList {
   const std::vector<DrawCommand>& commands() const { return commands_; }
   std::vector<DrawCommand>& commands() { return commands_; }
   void Clear() { commands_.clear(); }
-  // World commands first by (layer, order, sequence), then screen commands by (order, sequence).
+  // Screen commands behind the world by (order, sequence), then world commands by (layer,
+  // order, sequence), then the other screen commands by (order, sequence).
   void Sort();
 
  private:

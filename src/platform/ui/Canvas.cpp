@@ -162,7 +162,10 @@ void Canvas::ForceUpdateCanvases() {
 
 void Canvas::DrawScreen(DrawList& out) const {
   if (!isRootCanvas()) return;
+  const size_t first = out.commands().size();
   ForEachGraphic([&out](Graphic& g, const UIDrawState& state) { g.DrawUI(out, state); });
+  if (behindWorld)
+    for (size_t i = first; i < out.commands().size(); ++i) out.commands()[i].behindWorld = true;
 }
 
 }  // namespace engine

@@ -27,6 +27,10 @@ class Canvas : public ScreenDrawer {
 
   // Screen pixels per canvas unit; the CanvasScaler on the object sets it, else it stays as set.
   float scaleFactor = 1;
+  // Root only: the whole canvas is drawn under the world (a full-screen background behind the
+  // level), still in sortingOrder among such canvases. Its graphics still take the finger
+  // unless they are not raycast targets.
+  bool behindWorld = false;
 
   bool isRootCanvas() const;
   Canvas* rootCanvas();  // the outermost canvas above (this one when it is a root)

@@ -106,6 +106,7 @@ inline void RegisterUIComponents(ComponentRegistry& registry) {
   registry.Register<Canvas>("Canvas", [](FieldReader& f, Canvas& c) {
     f.Field("sortingOrder", c.sortingOrder);
     f.Field("scaleFactor", c.scaleFactor);
+    f.Field("behindWorld", c.behindWorld);
   });
   registry.Register<CanvasScaler>("CanvasScaler", [](FieldReader& f, CanvasScaler& c) {
     f.Field("uiScaleMode", c.uiScaleMode);

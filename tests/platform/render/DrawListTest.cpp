@@ -35,6 +35,22 @@ TEST(DrawList, SortsWorldByLayerThenOrderThenSubmissionAndPutsScreenLast) {
   EXPECT_EQ(got, (std::vector<unsigned>{5, 2, 3, 1, 4, 0}));
 }
 
+TEST(DrawList, ScreenCommandsBehindTheWorldComeFirstInTheirOwnOrder) {
+  DrawList list;
+  list.Add(Cmd(false, -5, -5));  // 0: world, however low, stays above a background
+  DrawCommand late = Cmd(true, 0, 2);
+  late.behindWorld = true;
+  list.Add(late);                // 1
+  list.Add(Cmd(true, 0, -9));    // 2: ordinary UI stays on top
+  DrawCommand early = Cmd(true, 0, 1);
+  early.behindWorld = true;
+  list.Add(early);               // 3
+  list.Sort();
+  std::vector<unsigned> got;
+  for (const auto& c : list.commands()) got.push_back(c.sequence);
+  EXPECT_EQ(got, (std::vector<unsigned>{3, 1, 0, 2}));
+}
+
 TEST(DrawList, QuadMapsTheTopEdgeToThePicturesFirstRow) {
   DrawList list;
   const Vector2 corners[4] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};

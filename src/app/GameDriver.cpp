@@ -1,0 +1,291 @@
+#include "app/GameDriver.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <system_error>
+
+#include "core/EventDispatcher.h"
+#include "data/DataManager.h"
+#include "flow/LevelManager.h"
+#include "makeup/SelectItemInfo.h"
+#include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scratch/ScratchMask.h"
+#include "services/FirebaseManager.h"
+
+namespace lumora {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kHomeOpensAfter = 1.0;  // real seconds from the data load to the home screen
+constexpr double kNextAfterWin = 1.5;    // real seconds a player looks at the won level
+constexpr double kAnalyticsWait = 2.0;   // real seconds a single level waits for analytics at most
+
+double ResidentMb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+size_t ScratchBytes(const engine::GameObject& level) {
+  size_t bytes = 0;
+  for (const engine::ScratchMask* mask : level.GetComponentsInChildren<engine::ScratchMask>(true))
+    bytes += mask->memoryBytes();
+  return bytes;
+}
+
+LevelManager* FindLoader(engine::Engine& engine) {
+  const auto loaders = engine.scene().FindObjectsOfType<LevelManager>();
+  return loaders.empty() ? nullptr : loaders.front();
+}
+
+}  // namespace
+
+GameDriver::GameDriver(engine::Engine& engine, GameDriverOptions options, std::ostream& out, std::ostream& err)
+    : engine_(engine), o_(std::move(options)), out_(out), err_(err) {
+  DataManager::OnDataLoaded.Add([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.expired()) OnDataLoaded();
+  });
+  listeners_ = {
+      {EventID::InitLevelInfo, EventCallback(this, "OnInitLevelInfo", [this](const std::any& p) { OnInitLevelInfo(p); })},
+      {EventID::WinLevel, EventCallback(this, "OnWinLevel", [this](const std::any&) { OnWinLevel(); })},
+      {EventID::LevelLoadFailed,
+       EventCallback(this, "OnLevelLoadFailed", [this](const std::any& p) { OnLevelLoadFailed(p); })},
+  };
+  if (o_.autoplay) {
+    // The HUD's answers to the level's item choices: the first item, no optional step.
+    listeners_.push_back({EventID::SelectItem, EventCallback(this, "OnSelectItem", [this](const std::any&) {
+                            Later([] { EventDispatcher::Instance().PostEvent(EventID::ChooseItem, int32_t{0}); });
+                          })});
+    listeners_.push_back({EventID::RequestConfirmItem, EventCallback(this, "OnRequestConfirmItem", [this](const std::any&) {
+                            Later([] { EventDispatcher::Instance().PostEvent(EventID::ConfirmItem); });
+                          })});
+    listeners_.push_back({EventID::SelectMainItem, EventCallback(this, "OnSelectMainItem", [this](const std::any&) {
+                            Later([] { EventDispatcher::Instance().PostEvent(EventID::ConfirmMainItem, false); });
+                          })});
+  }
+  auto& bus = EventDispatcher::Instance();
+  for (const auto& [id, callback] : listeners_) bus.RegisterListener(id, callback);
+  if (o_.screenshotDir) {
+    std::error_code ec;
+    fs::create_directories(*o_.screenshotDir, ec);
+  }
+}
+
+GameDriver::~GameDriver() {
+  if (EventDispatcher* bus = EventDispatcher::TryGetInstance())
+    for (const auto& [id, callback] : listeners_) bus->RemoveListener(id, callback);
+}
+
+// --- Frames ---------------------------------------------------------------------------------
+
+void GameDriver::Tick() {
+  while (!pending_.empty()) {
+    auto action = std::move(pending_.front());
+    pending_.pop_front();
+    action();
+  }
+  const double now = engine_.clock().realtimeSinceStartup();
+  switch (phase_) {
+    case Phase::WaitHome:
+      if (PressHomePlay()) {
+        Ask(/*viaHome=*/true);
+      } else if (now - phaseStart_ >= kHomeOpensAfter) {
+        Ask(/*viaHome=*/false);
+      }
+      break;
+    case Phase::WaitReady: {
+      // The level starts once analytics take records (it would log nothing before), as it
+      // does behind the splash of a normal start.
+      const FirebaseManager* analytics = FirebaseManager::Instance();
+      if ((analytics && analytics->firebaseIsReady) || now - phaseStart_ >= kAnalyticsWait) Ask(/*viaHome=*/false);
+      break;
+    }
+    case Phase::Playing:
+      if (bot_) bot_->Tick();
+      break;
+    case Phase::Won:
+      if (o_.autoplay && now - phaseStart_ >= kNextAfterWin) Ask(/*viaHome=*/false);  // Next
+      break;
+    default:
+      break;
+  }
+}
+
+void GameDriver::AfterFrame() {
+  if (waitFirstFrame_) {
+    waitFirstFrame_ = false;
+    current_.askedToFirstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - askedAt_).count();
+  }
+  if (phase_ != Phase::Playing) return;
+  LevelMakeUp* live = level_.get();
+  if (!live) return;
+  current_.step = live->currentStep;
+  if (live->gameState == GameState::FINAL && finals_.insert(live->currentStep).second) {
+    ++current_.steps;
+    const MakeupStepData* step = live->CurrentStepData();
+    char label[96];
+    std::snprintf(label, sizeof label, "step%d_%s", live->currentStep,
+                  step ? std::string(ToString(step->makeupStep)).c_str() : "NONE");
+    Shoot(label);
+  }
+  current_.scratchBytes = std::max(current_.scratchBytes, ScratchBytes(*live->gameObject()));
+  if (o_.autoplay && engine_.clock().time() - levelStartTime_ >= o_.maxGameSeconds) {
+    Shoot("stuck");
+    err_ << "makeover: " << current_.stage << " stuck at step " << live->currentStep << " in "
+         << ToString(live->gameState) << (live->changeState ? " (a routine owns the state)" : "")
+         << (live->isSetup ? " (still setting up)" : "") << "\n";
+    EndLevel("stuck");
+    done_ = true;
+  }
+}
+
+// --- What the game says ---------------------------------------------------------------------
+
+void GameDriver::OnDataLoaded() {
+  phaseStart_ = engine_.clock().realtimeSinceStartup();
+  if (o_.level.empty()) {
+    phase_ = o_.autoplay ? Phase::WaitHome : Phase::Over;
+    return;
+  }
+  DataManager& data = DataManager::Instance();
+  StagesAsset* stages = data.StagesAsset();
+  const StagesAsset::Item stage = stages ? stages->FindStage(o_.level, 0, INT_MAX) : nullptr;
+  if (!stage) {
+    err_ << "makeover: no stage '" << o_.level << "' in the stage catalogue (" << DataManager::kStagesFile
+         << ".json)\n";
+    failed_ = true;
+    done_ = true;
+    phase_ = Phase::Over;
+    return;
+  }
+  stage->isUnlocked = true;
+  data.SetCurrentStage(stage);
+  phase_ = Phase::WaitReady;
+}
+
+void GameDriver::OnInitLevelInfo(const std::any& param) {
+  engine::GameObject* const* instance = std::any_cast<engine::GameObject*>(&param);
+  LevelMakeUp* level = instance && *instance ? (*instance)->GetComponent<LevelMakeUp>() : nullptr;
+  if (!level) return;
+  level_ = level;
+  const StagesAsset::Item stage = DataManager::Instance().CurrentStage();
+  current_.stage = stage ? stage->name : level->gameObject()->name();
+  current_.level = stage ? stage->level : 0;
+  // A single level counts the whole run, as it is the whole run; a game counts each level.
+  levelStartFrame_ = o_.level.empty() ? engine_.clock().frameCount() : 0;
+  levelStartTime_ = o_.level.empty() ? engine_.clock().time() : 0;
+  finals_.clear();
+  bot_ = o_.autoplay ? std::make_unique<Bot>(level) : nullptr;
+  waitFirstFrame_ = phase_ == Phase::Asked;
+  phase_ = Phase::Playing;
+}
+
+void GameDriver::OnWinLevel() {
+  if (phase_ != Phase::Playing) return;
+  Shoot("won");
+  EndLevel("won");
+  if (!o_.autoplay) return;  // a person goes on from here
+  if (!o_.level.empty() || static_cast<int>(outcomes_.size()) >= o_.levels) done_ = true;
+}
+
+void GameDriver::OnLevelLoadFailed(const std::any& param) {
+  const auto* name = std::any_cast<std::string>(&param);
+  if (phase_ != Phase::Asked) return;
+  const StagesAsset::Item stage = DataManager::Instance().CurrentStage();
+  current_.stage = name ? *name : std::string();
+  current_.level = stage ? stage->level : 0;
+  EndLevel("not_loaded");
+  if (o_.autoplay) done_ = true;
+}
+
+// --- Actions --------------------------------------------------------------------------------
+
+bool GameDriver::PressHomePlay() { return false; }
+
+void GameDriver::Ask(bool /*viaHome*/) {
+  current_ = {};
+  const StagesAsset::Item stage = DataManager::Instance().CurrentStage();
+  if (stage) {
+    current_.stage = stage->name;
+    current_.level = stage->level;
+  }
+  if (LevelManager* loader = FindLoader(engine_))
+    current_.preloaded = stage && LevelManager::HasTemplate(loader->nextLevel) && loader->nextLevel.key() == stage->name;
+  askedAt_ = Clock::now();
+  phase_ = Phase::Asked;
+  EventDispatcher::Instance().PostEvent(EventID::InitLevel);
+}
+
+void GameDriver::EndLevel(const std::string& result) {
+  current_.result = result;
+  current_.frames = engine_.clock().frameCount() - levelStartFrame_;
+  current_.gameSeconds = engine_.clock().time() - levelStartTime_;
+  current_.residentMbAtEnd = ResidentMb();
+  if (result == "not_loaded") {
+    current_.frames = 0;
+    current_.gameSeconds = 0;
+  }
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "{\"event\":\"level\",\"stage\":\"%s\",\"level\":%d,\"result\":\"%s\",\"frames\":%lld,"
+                "\"game_seconds\":%.2f,\"steps\":%d,\"step\":%d}",
+                current_.stage.c_str(), current_.level, result.c_str(), static_cast<long long>(current_.frames),
+                current_.gameSeconds, current_.steps, current_.step);
+  out_ << line << std::endl;
+  outcomes_.push_back(current_);
+  bot_.reset();
+  level_ = nullptr;
+  phase_ = result == "won" ? Phase::Won : Phase::Over;
+  phaseStart_ = engine_.clock().realtimeSinceStartup();
+}
+
+void GameDriver::Finish(bool cutShort) {
+  cutShort_ = cutShort;
+  // A single level reports how far it got even when the run ended before it started.
+  const bool singleNotReported = !o_.level.empty() && outcomes_.empty() && !failed_;
+  if (phase_ == Phase::Playing || singleNotReported) {
+    if (current_.stage.empty()) current_.stage = o_.level;
+    EndLevel("unfinished");
+  }
+  if (!o_.level.empty() || !o_.autoplay) return;
+  char line[160];
+  std::snprintf(line, sizeof line, "{\"event\":\"game\",\"levels_won\":%d,\"levels\":%d,\"game_seconds\":%.2f}",
+                levelsWon(), o_.levels, engine_.clock().time());
+  out_ << line << std::endl;
+}
+
+int GameDriver::levelsWon() const {
+  int won = 0;
+  for (const LevelOutcome& l : outcomes_) won += l.result == "won";
+  return won;
+}
+
+int GameDriver::ExitCode() const {
+  if (failed_) return 1;
+  for (const LevelOutcome& l : outcomes_)
+    if (l.result == "stuck" || l.result == "not_loaded") return 1;
+  if (!o_.autoplay || cutShort_) return 0;
+  const int wanted = o_.level.empty() ? o_.levels : 1;
+  return levelsWon() == wanted ? 0 : 1;
+}
+
+void GameDriver::Shoot(const std::string& label) {
+  if (!o_.screenshotDir || !o_.screenshot) return;
+  const fs::path file = *o_.screenshotDir / (current_.stage + "_" + label + ".png");
+  std::string why;
+  if (!o_.screenshot(file, &why)) err_ << "makeover: screenshot " << file.string() << " not saved: " << why << "\n";
+}
+
+void GameDriver::Later(std::function<void()> action) { pending_.push_back(std::move(action)); }
+
+}  // namespace lumora

@@ -1,0 +1,133 @@
+#pragma once
+// Drives the game scene for `makeover --level NAME` and `makeover --autoplay`, the way a player
+// goes through it: it picks the stage given on the command line (the splash and the home
+// screen are skipped), or, for a whole game, waits for the home screen and presses Play; then
+// lets the bot play each level, presses Next after each win and stops after the levels asked
+// for. It prints one line per level and, for a whole game, one at the end:
+//
+//   {"event":"level","stage":"Level_1","level":1,"result":"won","frames":4210,"game_seconds":70.17,"steps":6,"step":5}
+//   {"event":"game","levels_won":3,"levels":3,"game_seconds":231.40}
+//
+// result is "won", "stuck" (no WinLevel within maxGameSeconds of game time after the level
+// started), "not_loaded" (the loader gave up on the stage and went back home) or "unfinished"
+// (the window closed, --frames or a replayed recording ran out first). "frames" and
+// "game_seconds" count from the level's start, "steps" the steps that reached their final
+// phase, "step" the step the level was on; a single level (--level) counts from the start of
+// the run, which is all about it.
+// Buttons are pressed through the pointer, where the screens offer them; until the HUD has
+// its next button, Next is the InitLevel that button posts. The level's item choices are
+// answered over the bus, as the HUD answers them (the first item, optional steps skipped).
+//
+// Make it after the scene is loaded and before its first frame; call Tick before every frame
+// and AfterFrame after it.
+
+#include <any>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Bot.h"
+#include "core/EventCallback.h"
+#include "core/EventID.h"
+#include "makeup/LevelMakeUp.h"
+#include "platform/scene/Object.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace lumora {
+
+struct GameDriverOptions {
+  std::string level;            // non-empty: this stage only, splash and home skipped
+  bool autoplay = false;        // the bot plays
+  int levels = 3;               // a whole game: levels to play
+  double maxGameSeconds = 600;  // per level; then it is stuck
+  std::optional<std::filesystem::path> screenshotDir;  // a PNG at each step's final phase
+  // Saves the current frame as a PNG; false with the reason (the app passes its backend's).
+  std::function<bool(const std::filesystem::path&, std::string*)> screenshot;
+};
+
+// One level as it went.
+struct LevelOutcome {
+  std::string stage;
+  int32_t level = 0;
+  std::string result;  // "won", "stuck", "not_loaded"
+  int64_t frames = 0;
+  double gameSeconds = 0;
+  int steps = 0;             // steps that reached their final phase
+  int step = 0;              // the step the level was on at the end
+  size_t scratchBytes = 0;  // the level's scratch masks at their largest
+  bool preloaded = false;   // its template was preloaded when the level was asked for
+  double askedToFirstFrameMs = -1;  // wall time from Play/Next to the end of its first frame
+  double residentMbAtEnd = 0;       // resident memory when the level ended
+};
+
+class GameDriver {
+ public:
+  GameDriver(engine::Engine& engine, GameDriverOptions options, std::ostream& out, std::ostream& err);
+  ~GameDriver();
+  GameDriver(const GameDriver&) = delete;
+  GameDriver& operator=(const GameDriver&) = delete;
+
+  void Tick();
+  void AfterFrame();
+  // True once the run has nothing more to do (the levels are played, or one is stuck).
+  bool done() const { return done_; }
+  // Ends the run: a level still being played is reported "unfinished", and a whole game
+  // prints its closing line. `cutShort`: the run ended before the bot would have stopped (a
+  // person, a replay, a frame limit), which is not a failure.
+  void Finish(bool cutShort);
+  // Exit code: 1 for a stuck level, a level that could not be loaded or a stage that does not
+  // exist; else 0 when the bot won every level asked for, or the run was cut short.
+  int ExitCode() const;
+
+  const std::vector<LevelOutcome>& outcomes() const { return outcomes_; }
+  int levelsWon() const;
+
+ private:
+  enum class Phase { WaitData, WaitReady, WaitHome, Asked, Playing, Won, Over };
+
+  void OnDataLoaded();
+  void OnInitLevelInfo(const std::any& param);
+  void OnWinLevel();
+  void OnLevelLoadFailed(const std::any& param);
+  void Ask(bool viaHome);
+  void EndLevel(const std::string& result);
+  void Shoot(const std::string& label);
+  void Later(std::function<void()> action);
+  bool PressHomePlay();
+
+  engine::Engine& engine_;
+  GameDriverOptions o_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::vector<std::pair<EventID, EventCallback>> listeners_;
+  std::deque<std::function<void()>> pending_;  // bus answers, sent between frames
+
+  Phase phase_ = Phase::WaitData;
+  bool done_ = false;
+  bool failed_ = false;    // the run could not start (no such stage)
+  bool cutShort_ = false;
+  double phaseStart_ = 0;  // real seconds of the clock when the phase began
+  engine::Ref<LevelMakeUp> level_;
+  std::unique_ptr<Bot> bot_;
+  LevelOutcome current_;
+  int64_t levelStartFrame_ = 0;
+  double levelStartTime_ = 0;
+  std::set<int32_t> finals_;
+  std::chrono::steady_clock::time_point askedAt_{};
+  bool waitFirstFrame_ = false;
+  std::vector<LevelOutcome> outcomes_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // what the data-loaded handler checks
+};
+
+}  // namespace lumora

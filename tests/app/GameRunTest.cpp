@@ -1,0 +1,156 @@
+// The game played headless by the bot through pointer input: one stage given by name, or a
+// whole game from the splash, level after level, with its progress saved and reported.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "data/SaveTool.h"
+#include "platform/log/Log.h"
+#include "platform/services/Services.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::App;
+using lumora::CommandLine;
+using lumora::LevelOutcome;
+using testing_support::TempDir;
+
+struct Outcome {
+  int code = 0;
+  std::string out, err;
+  std::vector<LevelOutcome> levels;
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out_lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) out_lines.push_back(line);
+    return out_lines;
+  }
+};
+
+CommandLine Autoplay(const fs::path& data) {
+  CommandLine o;
+  o.headless = true;
+  o.autoplay = true;
+  o.assetsDir = testing_support::AssetsDir();
+  o.dataDir = data;
+  o.maxGameSeconds = 300;
+  // LUMORA_LEVEL_SHOTS=DIR keeps a picture of every step's final phase, to look at the levels.
+  if (const char* shots = std::getenv("LUMORA_LEVEL_SHOTS")) o.screenshotDir = fs::path(shots);
+  return o;
+}
+
+Outcome PlayGame(const CommandLine& o) {
+  engine::Log::SetConsole(false);
+  std::ostringstream out, err;
+  Outcome r;
+  r.code = App::Run(o, lumora::ServicesOptions{}, std::chrono::steady_clock::now(), out, err, &r.levels);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+// Lines of a JSON-lines file of the data folder whose text holds every one of `parts`.
+size_t CountLines(const fs::path& file, std::initializer_list<std::string> parts) {
+  std::ifstream in(file);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);)
+    n += std::all_of(parts.begin(), parts.end(), [&](const std::string& p) { return line.find(p) != std::string::npos; });
+  return n;
+}
+
+class ShippedLevel : public testing::TestWithParam<int> {};
+
+TEST_P(ShippedLevel, BotWinsItInsideTheGameAndReportsOneLine) {
+  TempDir data;
+  CommandLine o = Autoplay(data.path());
+  const std::string stage = "Level_" + std::to_string(GetParam());
+  o.level = stage;
+  const Outcome r = PlayGame(o);
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::cout << r.out;  // the figures, for whoever reads the test log
+  const std::vector<std::string> lines = r.lines();
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  const std::string& line = lines.front();
+  EXPECT_EQ(line.rfind("{\"event\":\"level\",\"stage\":\"" + stage + "\",\"level\":" + std::to_string(GetParam()) +
+                           ",\"result\":\"won\",\"frames\":",
+                       0),
+            0u)
+      << line;
+  EXPECT_NE(line.find("\"steps\":6,"), std::string::npos) << line;
+  EXPECT_TRUE(fs::exists(data.path() / "GameData.gd")) << "the win was saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, testing::Values(1, 2, 3));
+
+TEST(GameRun, ALevelNotWonInTimeIsStuckAndExitsOne) {
+  TempDir data;
+  CommandLine o = Autoplay(data.path());
+  o.level = "Level_1";
+  o.maxGameSeconds = 3;  // a level takes far longer
+  const Outcome r = PlayGame(o);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("\"result\":\"stuck\""), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Level_1 stuck at step "), std::string::npos) << r.err;
+}
+
+TEST(GameRun, AStageTheCatalogueDoesNotHaveExitsOneNamingIt) {
+  TempDir data;
+  CommandLine o = Autoplay(data.path());
+  o.level = "Level_404";
+  const Outcome r = PlayGame(o);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("no stage 'Level_404' in the stage catalogue"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+TEST(GameRun, AWholeGameGoesOnFromTheLastWonStageAndReportsEachFirstWinOnce) {
+  TempDir data;
+  CommandLine o = Autoplay(data.path());
+  o.levels = 2;
+  Outcome r = PlayGame(o);
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  std::cout << r.out;
+  std::vector<std::string> lines = r.lines();
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_NE(lines[0].find("\"stage\":\"Level_1\",\"level\":1,\"result\":\"won\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"stage\":\"Level_2\",\"level\":2,\"result\":\"won\""), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2].rfind("{\"event\":\"game\",\"levels_won\":2,\"levels\":2,\"game_seconds\":", 0), 0u) << lines[2];
+
+  // The next run starts after the last stage won (the saved GameData.gd).
+  o.levels = 1;
+  r = PlayGame(o);
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  lines = r.lines();
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_NE(lines[0].find("\"stage\":\"Level_3\",\"level\":3,\"result\":\"won\""), std::string::npos) << lines[0];
+
+  // A replayed win (the first stage again, by name) is counted but not reported.
+  o.level = "Level_1";
+  ASSERT_EQ(PlayGame(o).code, 0);
+
+  const fs::path analytics = data.path() / engine::Services::kAnalyticsFile;
+  const fs::path attribution = data.path() / engine::Services::kAttributionFile;
+  for (const char* level : {"\"1\"", "\"2\"", "\"3\""}) {
+    EXPECT_EQ(CountLines(analytics, {"level_pass", level}), 1u) << level;
+    EXPECT_EQ(CountLines(attribution, {"af_level_achieved", level}), 1u) << level;
+  }
+  EXPECT_EQ(CountLines(analytics, {"level_start", "\"1\""}), 2u) << "the replay started level 1 again";
+  EXPECT_EQ(CountLines(analytics, {"level_start"}), 4u);
+
+  std::ostringstream dump, dumpErr;
+  EXPECT_EQ(lumora::RunSaveTool({"save", "dump", (data.path() / "GameData.gd").string()}, dump, dumpErr), 0)
+      << dumpErr.str();
+  EXPECT_NE(dump.str().find("Level_4"), std::string::npos) << "the fourth stage is unlocked: " << dump.str();
+}
+
+}  // namespace
