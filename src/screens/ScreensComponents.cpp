@@ -3,6 +3,11 @@
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/HorizontalLayoutGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIImage.h"
 #include "screens/GameUIManager.h"
@@ -10,6 +15,7 @@
 #include "screens/UIPopupInternet.h"
 #include "screens/UIPopupRate.h"
 #include "screens/UISplash.h"
+#include "screens/UIToast.h"
 #include "services/InAppReviewClient.h"
 #include "ui/UIAnimation.h"
 #include "ui/UIComponents.h"
@@ -37,6 +43,27 @@ void RegisterScreensComponents(engine::ComponentRegistry& registry) {
   });
   registry.Register<UIPopupInternet>("UIPopupInternet",
                                      [](engine::FieldReader& f, UIPopupInternet& c) { f.Ref("btnRetry", c.btnRetry); });
+  registry.Register<UIToast>("UIToast", [](engine::FieldReader& f, UIToast& c) {
+    f.Ref("mainTransform", c.mainTransform);
+    f.Ref("contentTransform", c.contentTransform);
+    f.Ref("contentStartPos", c.contentStartPos);
+    f.Ref("contents", c.contents);
+    f.Ref("horizontalLayoutGroup", c.horizontalLayoutGroup);
+    f.Ref("closeButton", c.closeButton);
+    f.Ref("message", c.message);
+    f.Field("maxLengthToSplit", c.maxLengthToSplit);
+    f.Ref("deActive", c.deActive);
+    f.Ref("iconImage", c.iconImage);
+    f.Asset("iconLoading", c.iconLoading);
+    f.Asset("iconNotification", c.iconNotification);
+    f.Asset("iconError", c.iconError);
+    f.Asset("iconUnlock", c.iconUnlock);
+    f.Asset("iconTip", c.iconTip);
+    f.Field("soundNotification", c.soundNotification);
+    f.Field("soundError", c.soundError);
+    f.Field("soundUnlock", c.soundUnlock);
+    f.Ref("grids", c.grids);
+  });
   registry.Register<UIPopupRate>("UIPopupRate", [](engine::FieldReader& f, UIPopupRate& c) {
     f.Ref("stars", c.stars);
     f.Asset("spr", c.spr);
