@@ -12,6 +12,12 @@
 #include "data/DataManager.h"
 #include "flow/LevelManager.h"
 #include "makeup/SelectItemInfo.h"
+#include "platform/input/PointerBoundary.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "screens/GameUIManager.h"
+#include "screens/UIHome.h"
+#include "screens/UISplash.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -43,9 +49,17 @@ size_t ScratchBytes(const engine::GameObject& level) {
   return bytes;
 }
 
-LevelManager* FindLoader(engine::Engine& engine) {
-  const auto loaders = engine.scene().FindObjectsOfType<LevelManager>();
-  return loaders.empty() ? nullptr : loaders.front();
+template <class T>
+T* FindFirst(engine::Engine& engine) {
+  const auto found = engine.scene().FindObjectsOfType<T>();
+  return found.empty() ? nullptr : found.front();
+}
+
+// A mouse event at a drawable pixel, entering where the window's do.
+void Mouse(engine::RawPointerKind kind, engine::Vector2 pixel) {
+  engine::PointerBoundary& boundary = engine::PointerBoundary::Get();
+  const engine::Vector2 at = boundary.WindowPointFor(pixel);
+  boundary.Enter({kind, at.x, at.y});
 }
 
 }  // namespace
@@ -94,27 +108,31 @@ void GameDriver::Tick() {
     pending_.pop_front();
     action();
   }
+  if (releaseAt_) {
+    Mouse(engine::RawPointerKind::MouseUp, *releaseAt_);
+    releaseAt_.reset();
+  }
   const double now = engine_.clock().realtimeSinceStartup();
   switch (phase_) {
     case Phase::WaitHome:
-      if (PressHomePlay()) {
-        Ask(/*viaHome=*/true);
+      if (FindFirst<UIHome>(engine_)) {
+        if (PressHomePlay()) WaitForLevel();
       } else if (now - phaseStart_ >= kHomeOpensAfter) {
-        Ask(/*viaHome=*/false);
+        Ask();  // a scene without a home screen: what its Play button would post
       }
       break;
     case Phase::WaitReady: {
       // The level starts once analytics take records (it would log nothing before), as it
       // does behind the splash of a normal start.
       const FirebaseManager* analytics = FirebaseManager::Instance();
-      if ((analytics && analytics->firebaseIsReady) || now - phaseStart_ >= kAnalyticsWait) Ask(/*viaHome=*/false);
+      if ((analytics && analytics->firebaseIsReady) || now - phaseStart_ >= kAnalyticsWait) Ask();
       break;
     }
     case Phase::Playing:
       if (bot_) bot_->Tick();
       break;
     case Phase::Won:
-      if (o_.autoplay && now - phaseStart_ >= kNextAfterWin) Ask(/*viaHome=*/false);  // Next
+      if (o_.autoplay && now - phaseStart_ >= kNextAfterWin) Ask();  // Next, as the HUD's button posts it
       break;
     default:
       break;
@@ -170,6 +188,7 @@ void GameDriver::OnDataLoaded() {
   }
   stage->isUnlocked = true;
   data.SetCurrentStage(stage);
+  if (GameUIManager* screens = FindFirst<GameUIManager>(engine_)) screens->SkipStartSplash();
   phase_ = Phase::WaitReady;
 }
 
@@ -210,20 +229,43 @@ void GameDriver::OnLevelLoadFailed(const std::any& param) {
 
 // --- Actions --------------------------------------------------------------------------------
 
-bool GameDriver::PressHomePlay() { return false; }
+bool GameDriver::PressHomePlay() {
+  // A player presses Play once the home screen stands open and nothing covers it.
+  UIHome* home = FindFirst<UIHome>(engine_);
+  engine::Button* play = home ? home->btnPlay.get() : nullptr;
+  if (!play || !home->gameObject()->activeInHierarchy() || home->state() != UIAnimStatus::IsShow) return false;
+  if (const GameUIManager* screens = FindFirst<GameUIManager>(engine_))
+    if (const UISplash* splash = screens->uiSplash.get(); splash && splash->gameObject()->activeInHierarchy()) return false;
+  const auto* rect = play->gameObject()->GetComponent<engine::RectTransform>();
+  if (!rect || !play->gameObject()->activeInHierarchy()) return false;
+  const engine::Rect r = rect->ScreenRect();
+  const engine::Vector2 centre{r.x + r.width / 2, r.y + r.height / 2};
+  Mouse(engine::RawPointerKind::MouseDown, centre);
+  releaseAt_ = centre;
+  return true;
+}
 
-void GameDriver::Ask(bool /*viaHome*/) {
+void GameDriver::WaitForLevel() {
+  PrepareOutcome();
+  phase_ = Phase::Asked;
+}
+
+void GameDriver::Ask() {
+  PrepareOutcome();
+  phase_ = Phase::Asked;
+  EventDispatcher::Instance().PostEvent(EventID::InitLevel);
+}
+
+void GameDriver::PrepareOutcome() {
   current_ = {};
   const StagesAsset::Item stage = DataManager::Instance().CurrentStage();
   if (stage) {
     current_.stage = stage->name;
     current_.level = stage->level;
   }
-  if (LevelManager* loader = FindLoader(engine_))
+  if (LevelManager* loader = FindFirst<LevelManager>(engine_))
     current_.preloaded = stage && LevelManager::HasTemplate(loader->nextLevel) && loader->nextLevel.key() == stage->name;
   askedAt_ = Clock::now();
-  phase_ = Phase::Asked;
-  EventDispatcher::Instance().PostEvent(EventID::InitLevel);
 }
 
 void GameDriver::EndLevel(const std::string& result) {

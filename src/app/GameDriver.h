@@ -38,6 +38,7 @@
 #include "core/EventCallback.h"
 #include "core/EventID.h"
 #include "makeup/LevelMakeUp.h"
+#include "platform/math/Math.h"
 #include "platform/scene/Object.h"
 
 namespace engine {
@@ -100,10 +101,15 @@ class GameDriver {
   void OnInitLevelInfo(const std::any& param);
   void OnWinLevel();
   void OnLevelLoadFailed(const std::any& param);
-  void Ask(bool viaHome);
+  // Posts InitLevel, as the Play and Next buttons do, and waits for the level.
+  void Ask();
+  // Waits for the level a pressed button asked for.
+  void WaitForLevel();
+  void PrepareOutcome();
   void EndLevel(const std::string& result);
   void Shoot(const std::string& label);
   void Later(std::function<void()> action);
+  // Presses the home screen's Play button through the pointer; false while it is not there.
   bool PressHomePlay();
 
   engine::Engine& engine_;
@@ -126,6 +132,7 @@ class GameDriver {
   std::set<int32_t> finals_;
   std::chrono::steady_clock::time_point askedAt_{};
   bool waitFirstFrame_ = false;
+  std::optional<engine::Vector2> releaseAt_;  // the press to lift in the next frame
   std::vector<LevelOutcome> outcomes_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // what the data-loaded handler checks
 };

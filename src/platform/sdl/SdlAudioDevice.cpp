@@ -1,14 +1,38 @@
 #include "platform/sdl/SdlAudioDevice.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/log/Log.h"
 
+namespace {
+
+// ALSA's own error handler writes a screen of lines to stderr when there is no sound card
+// (each device SDL tries); ours says it once. The library is the one SDL loads by name, so
+// the handler set here is the one SDL's ALSA calls go through. Nothing happens without it.
+extern "C" void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return true;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsaErrors);
+    return true;  // kept loaded for the life of the program, as SDL keeps it
+  }();
+  (void)done;
+}
+
+}  // namespace
+
 namespace engine {
 
 bool SdlAudioDevice::Open(AudioMixer& mixer) {
   Close();
+  SilenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::Warning(std::string("[Audio] no audio device (") + SDL_GetError() + "); the game goes on silent");
     return false;

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlWindowBackend.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/log/Log.h"
@@ -23,6 +24,15 @@ double SdlWindowBackend::FrameLimit(double realDelta, bool resumed, int targetFp
   return clockLimit;
 }
 
+namespace {
+
+constexpr const char* kPlayAnyway =
+    "play without a window with --headless, or in a virtual display with: xvfb-run scripts/play.sh";
+
+bool HasText(const char* value) { return value && *value; }
+
+}  // namespace
+
 bool SdlWindowBackend::Open(Engine& engine, const BackendOptions& options, std::string* error) {
   Close();
   auto fail = [&](const std::string& what) {
@@ -41,8 +51,30 @@ bool SdlWindowBackend::Open(Engine& engine, const BackendOptions& options, std::
   // Pictures shown smaller or larger than their pixels are filtered, as the headless runner
   // filters its resampled copies.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("cannot start the video system");
+  // Without a display SDL falls back to a driver that draws nowhere, and the game would run
+  // unseen: say so in one line instead, and how to play anyway. A driver the user chose with
+  // SDL_VIDEODRIVER is taken as asked.
+  const bool driverChosen = HasText(SDL_getenv("SDL_VIDEODRIVER"));
+  if (!driverChosen && !HasText(SDL_getenv("DISPLAY")) && !HasText(SDL_getenv("WAYLAND_DISPLAY"))) {
+    if (error) *error = std::string("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); ") + kPlayAnyway;
+    return false;
+  }
+  // Only the display system that is there is tried (a Wayland probe without a Wayland
+  // session prints its own complaint first).
+  const bool x11 = HasText(SDL_getenv("DISPLAY")), wayland = HasText(SDL_getenv("WAYLAND_DISPLAY"));
+  if (!driverChosen && x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (error) *error = std::string("no display could be opened (") + SDL_GetError() + "); " + kPlayAnyway;
+    Close();
+    return false;
+  }
   videoInit_ = true;
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      !driverChosen && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (error) *error = std::string("no display to open the window on (only SDL's ") + driver + " driver started); " + kPlayAnyway;
+    Close();
+    return false;
+  }
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                              options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return fail("cannot open the window");
