@@ -9,8 +9,32 @@ if(LUMORA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Each target sees only its own folders and those of the targets it links. The include path
+# is never the whole src/: a target publishes an include root of its own under the build
+# tree, holding one link per folder it owns (build/include/lumora_play/play -> src/play), and
+# linking a target brings its root along. So `#include "makeup/LevelMakeUp.h"` in a file of
+# play finds nothing unless play declares makeup as a dependency, and the build fails there.
+# tests/layers proves it for the rules that matter.
+function(lumora_include_root name scope)
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  foreach(dir IN LISTS ARGN)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${dir})
+    if(rel MATCHES "^\\.\\.")
+      message(FATAL_ERROR "${name}: ${dir} is not a folder of src/")
+    endif()
+    get_filename_component(parent ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${root}/${rel})
+      file(CREATE_LINK ${dir} ${root}/${rel} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${name} ${scope} ${root})
+endfunction()
+
 # lumora_module(NAME DIRS dir... [DEPS target...]): a static library from every .cpp below
-# the folders. Folders are globbed so that a new file in a facility needs no edit here.
+# the folders. Folders are globbed so that a new file in a facility needs no edit here. DEPS
+# are the targets whose headers this one includes (they are PUBLIC: a header of ours may
+# include theirs), and nothing else is reachable.
 function(lumora_module name)
   cmake_parse_arguments(M "" "" "DIRS;DEPS" ${ARGN})
   set(srcs)
@@ -20,11 +44,11 @@ function(lumora_module name)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    lumora_include_root(${name} PUBLIC ${M_DIRS})
     target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE lumora_warnings)
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    lumora_include_root(${name} INTERFACE ${M_DIRS})
     target_link_libraries(${name} INTERFACE ${M_DEPS})
   endif()
 endfunction()

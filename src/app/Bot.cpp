@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "makeup/LevelMakeUp.h"
-#include "makeup/MakeupStepInfo.h"
+#include "model/MakeupStepInfo.h"
 #include "platform/input/PointerBoundary.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"

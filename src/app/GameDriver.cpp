@@ -11,7 +11,7 @@
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
 #include "flow/LevelManager.h"
-#include "makeup/SelectItemInfo.h"
+#include "model/SelectItemInfo.h"
 #include "platform/input/PointerBoundary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"

@@ -5,7 +5,7 @@
 
 #include "core/EventDispatcher.h"
 #include "data/FileExtend.h"
-#include "makeup/LevelServices.h"
+#include "model/LevelServices.h"
 #include "platform/log/Log.h"
 #include "platform/storage/JsonAsset.h"
 #include "platform/storage/Preferences.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "makeup/LevelMakeUp.h"
-#include "makeup/MakeupStepInfo.h"
+#include "model/MakeupStepInfo.h"
 #include "platform/prefab/Prefab.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scratch/ScratchMask.h"

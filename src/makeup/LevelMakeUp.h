@@ -37,9 +37,9 @@
 #include <memory>
 #include <vector>
 
-#include "makeup/GameState.h"
+#include "model/GameState.h"
 #include "makeup/MakeupStepData.h"
-#include "makeup/SlotChange.h"
+#include "model/SlotChange.h"
 #include "platform/math/Math.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"

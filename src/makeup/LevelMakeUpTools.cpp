@@ -4,7 +4,7 @@
 #include <string>
 
 #include "makeup/LevelMakeUp.h"
-#include "makeup/MakeupStepInfo.h"
+#include "model/MakeupStepInfo.h"
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/skeleton/Skeleton.h"

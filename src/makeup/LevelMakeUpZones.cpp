@@ -5,8 +5,8 @@
 #include <string>
 
 #include "makeup/LevelMakeUp.h"
-#include "makeup/MakeupStepInfo.h"
-#include "makeup/Util.h"
+#include "model/MakeupStepInfo.h"
+#include "model/Util.h"
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scratch/ScratchMask.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "makeup/MakeupAnimation.h"
-#include "makeup/MakeupStep.h"
-#include "makeup/MakeupStepInfo.h"
-#include "makeup/MakeupStepType.h"
-#include "makeup/SlotChange.h"
+#include "model/MakeupAnimation.h"
+#include "model/MakeupStep.h"
+#include "model/MakeupStepInfo.h"
+#include "model/MakeupStepType.h"
+#include "model/SlotChange.h"
 #include "platform/scene/Object.h"
 #include "platform/skeleton/AnimationReference.h"
 

@@ -2,7 +2,7 @@
 
 #include "audio/SoundManager.h"
 #include "core/EventDispatcher.h"
-#include "makeup/Util.h"
+#include "model/Util.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/skeleton/SkeletonAnimation.h"

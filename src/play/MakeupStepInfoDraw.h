@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "makeup/MakeupStepInfo.h"
+#include "model/MakeupStepInfo.h"
 #include "platform/math/Math.h"
 #include "platform/physics2d/Collider2D.h"
 #include "platform/render/LineRenderer.h"

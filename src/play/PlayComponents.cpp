@@ -1,7 +1,6 @@
 #include "play/PlayComponents.h"
 
-#include "makeup/MakeupComponents.h"
-
+#include "model/ModelComponents.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "play/AutoSpawnObject.h"
 #include "play/Button2D.h"
@@ -35,6 +34,7 @@ void ReadDragDrop(engine::FieldReader& f, DragDrop& c) {
 }  // namespace
 
 void RegisterPlayComponents(engine::ComponentRegistry& registry) {
+  RegisterModelComponents(registry);  // the zone fields and records the drawing zone reads
   registry.Register<DragDrop>("DragDrop", ReadDragDrop);
   registry.Register<ContactLens>("ContactLens", [](engine::FieldReader& f, ContactLens& c) {
     ReadDragDrop(f, c);

@@ -16,7 +16,7 @@
 //
 // Run-time fields are readable too (a template may start a tool locked). MakeupStepInfoDraw
 // also reads the zone fields of MakeupStepInfo; its "makeupAnimation" entries use the
-// MakeupAnimation record registered by the makeup step model.
+// MakeupAnimation record of the step model, which this registers first.
 
 namespace engine {
 class ComponentRegistry;

@@ -9,7 +9,7 @@
 #include "data/DataManager.h"
 #include "data/GameConfig.h"
 #include "data/StagesAsset.h"
-#include "makeup/Util.h"
+#include "model/Util.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"

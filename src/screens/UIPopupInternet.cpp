@@ -1,7 +1,7 @@
 #include "screens/UIPopupInternet.h"
 
 #include "core/EventDispatcherExtension.h"
-#include "makeup/Util.h"
+#include "model/Util.h"
 #include "platform/ui/Button.h"
 
 namespace lumora {

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "data/DataManager.h"
-#include "makeup/LevelServices.h"
+#include "model/LevelServices.h"
 #include "platform/log/Log.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Engine.h"

@@ -7,7 +7,7 @@
 
 #include "makeup/LevelMakeUp.h"
 #include "makeup/MakeupComponents.h"
-#include "makeup/MakeupStepInfo.h"
+#include "model/MakeupStepInfo.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/prefab/EngineComponents.h"
 #include "platform/prefab/Prefab.h"

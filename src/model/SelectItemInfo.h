@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "makeup/MakeupStep.h"
+#include "model/MakeupStep.h"
 
 namespace lumora {
 

@@ -2,7 +2,7 @@
 // entries that name nothing.
 #include <gtest/gtest.h>
 
-#include "makeup/SlotChange.h"
+#include "model/SlotChange.h"
 #include "platform/scene/GameObject.h"
 #include "platform/skeleton/SkeletonAnimation.h"
 #include "platform/skeleton/SkeletonAssets.h"

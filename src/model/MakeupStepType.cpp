@@ -1,6 +1,6 @@
-#include "makeup/MakeupStepType.h"
+#include "model/MakeupStepType.h"
 
-#include "makeup/detail/EnumNames.h"
+#include "model/detail/EnumNames.h"
 
 namespace lumora {
 

@@ -2,7 +2,7 @@
 // the last pose, references made for another skeleton, and failures that only log.
 #include <gtest/gtest.h>
 
-#include "makeup/Util.h"
+#include "model/Util.h"
 #include "platform/scene/GameObject.h"
 #include "platform/skeleton/Animation.h"
 #include "platform/skeleton/AnimationReference.h"

@@ -1,4 +1,4 @@
-#include "makeup/SlotChange.h"
+#include "model/SlotChange.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
-#include "makeup/MakeupStep.h"
+#include "model/MakeupStep.h"
 
-#include "makeup/detail/EnumNames.h"
+#include "model/detail/EnumNames.h"
 
 namespace lumora {
 

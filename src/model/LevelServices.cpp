@@ -1,10 +1,9 @@
-#include "makeup/LevelServices.h"
+#include "model/LevelServices.h"
 
 #include <exception>
 #include <optional>
 #include <string>
 
-#include "data/StageData.h"
 #include "platform/log/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Engine.h"

@@ -1,4 +1,4 @@
-#include "makeup/MakeupStepInfo.h"
+#include "model/MakeupStepInfo.h"
 
 #include "platform/scene/GameObject.h"
 #include "platform/scratch/ScratchMask.h"

@@ -1,9 +1,9 @@
 // The step model's enumerations as level content writes them: by name or by number.
 #include <gtest/gtest.h>
 
-#include "makeup/GameState.h"
-#include "makeup/MakeupStep.h"
-#include "makeup/MakeupStepType.h"
+#include "model/GameState.h"
+#include "model/MakeupStep.h"
+#include "model/MakeupStepType.h"
 
 using namespace lumora;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "makeup/MakeupAnimation.h"
+#include "model/MakeupAnimation.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Object.h"
 

@@ -1,4 +1,4 @@
-#include "makeup/Util.h"
+#include "model/Util.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,6 +1,6 @@
-#include "makeup/GameState.h"
+#include "model/GameState.h"
 
-#include "makeup/detail/EnumNames.h"
+#include "model/detail/EnumNames.h"
 
 namespace lumora {
 

@@ -1,7 +1,7 @@
 // A zone finds its target and its scratch mask when it wakes.
 #include <gtest/gtest.h>
 
-#include "makeup/MakeupStepInfo.h"
+#include "model/MakeupStepInfo.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scratch/ScratchMask.h"
 #include "support/EngineFixture.h"
