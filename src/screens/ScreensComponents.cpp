@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/HorizontalLayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/UIImage.h"
 #include "screens/GameUIManager.h"
 #include "screens/UIHome.h"
+#include "screens/UILevel.h"
+#include "screens/UIListLevel.h"
 #include "screens/UIPopupInternet.h"
 #include "screens/UIPopupRate.h"
 #include "screens/UISplash.h"
@@ -63,6 +66,19 @@ void RegisterScreensComponents(engine::ComponentRegistry& registry) {
     f.Field("soundError", c.soundError);
     f.Field("soundUnlock", c.soundUnlock);
     f.Ref("grids", c.grids);
+  });
+  registry.Register<UIListLevel>("UIListLevel", [](engine::FieldReader& f, UIListLevel& c) {
+    f.Ref("btnBack", c.btnBack);
+    f.Ref("btnSetting", c.btnSetting);
+    f.Ref("gridView", c.gridView);
+    f.Field("cellPrefab", c.cellPrefab);
+  });
+  registry.Register<UILevel>("UILevel", [](engine::FieldReader& f, UILevel& c) {
+    f.Ref("img", c.img);
+    f.Ref("text", c.text);
+    f.Ref("iconLock", c.iconLock);
+    f.Ref("imgLock", c.imgLock);
+    f.Ref("btn", c.btn);
   });
   registry.Register<UIPopupRate>("UIPopupRate", [](engine::FieldReader& f, UIPopupRate& c) {
     f.Ref("stars", c.stars);
