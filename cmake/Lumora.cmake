@@ -1,8 +1,9 @@
 # Shared build settings for every target of the project.
 add_library(lumora_warnings INTERFACE)
-target_compile_options(lumora_warnings INTERFACE
+# (C++ only: the one C file, a third-party decoder, keeps its own habits.)
+target_compile_options(lumora_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-  -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+  -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough>)
 
 if(LUMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

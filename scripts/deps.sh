@@ -13,6 +13,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev                         # window, input, audio device, text
   libstb-dev                                          # PNG reading and writing
   python3                                             # tools/ content generators
+  vorbis-tools                                        # oggenc: tools/make_music.py encodes the music tracks
   xvfb xdotool                                        # window test: a real X server and real X input events
   mono-mcs mono-runtime                               # a real BinaryFormatter checks the save file
   libcurl4-openssl-dev                                # HTTP downloads of pictures (FileExtend::DOLoadTexture)

@@ -153,6 +153,7 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
   bo.height = o.height;
   bo.render = o.drawEveryFrame.value_or(!o.autoplay);
   if (!o.level.empty()) bo.title = "Lumora Makeover - " + o.level;
+  if (o.audioOut) bo.audioOut = *o.audioOut;
   std::string error;
   if (!backend->Open(engine, bo, &error)) {
     err << "makeover: cannot start " << (o.headless ? "the headless runner" : "the window") << ": " << error << "\n";

@@ -46,6 +46,8 @@ std::string CommandLine::Usage() {
          "  --record FILE      write the input that entered, frame by frame (JSON lines)\n"
          "  --replay FILE      with --headless: play a recording's frames and input instead;\n"
          "                     its first line names the level or scene and the size\n"
+         "  --audio-out FILE   with --headless: write the run's mixed sound (music and effects)\n"
+         "                     as a 16-bit stereo 48 kHz WAV file\n"
          "  --help             this text\n"
          "usage: makeover check-content [--assets DIR]\n"
          "  loads every level template and reports each broken rule; exit 1 when any is found\n"
@@ -86,7 +88,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
     const bool takesValue = flag == "--scene" || flag == "--data-dir" || flag == "--assets" || flag == "--size" ||
                             flag == "--frames" || flag == "--screenshot" || flag == "--level" ||
                             flag == "--max-game-seconds" || flag == "--screenshot-dir" || flag == "--levels" ||
-                            flag == "--record" || flag == "--replay";
+                            flag == "--record" || flag == "--replay" || flag == "--audio-out";
     const bool isSwitch = flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay";
     if (!takesValue && !isSwitch) {
       if (flag.rfind("-", 0) == 0) return fail("unknown option '" + flag + "'");
@@ -143,6 +145,8 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
       o.record = value;
     } else if (flag == "--replay") {
       o.replay = value;
+    } else if (flag == "--audio-out") {
+      o.audioOut = value;
     } else {
       o.help = true;
     }
@@ -156,6 +160,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
     return fail("--levels goes with --autoplay and without --level");
   if ((o.autoplay || !o.level.empty()) && !o.scene.empty())
     return fail("--level and --autoplay play the game; they cannot be used with --scene");
+  if (o.audioOut && !o.headless) return fail("--audio-out needs --headless (the window plays its sound on the sound card)");
   return r;
 }
 

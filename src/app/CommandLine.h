@@ -7,6 +7,7 @@
 //   makeover [--headless] --autoplay [--levels N] [--max-game-seconds S] [--screenshot-dir DIR]
 //   makeover [...] --record FILE       (any run: the input, frame by frame)
 //   makeover --headless --replay FILE [--level NAME | --scene PATH] [--screenshot FILE]
+//   makeover --headless ... [--audio-out FILE.wav]   (any headless run: its mixed sound)
 //   makeover check-content [--assets DIR]
 //
 // "--flag value" and "--flag=value" are the same. An unknown flag, a missing or bad value, or
@@ -46,6 +47,9 @@ struct CommandLine {
   // Recorded play: write what crossed the pointer boundary, or play it back headless.
   std::optional<std::filesystem::path> record;
   std::optional<std::filesystem::path> replay;
+
+  // Headless: the whole run's mixed sound (music and effects) as a 16-bit WAV file.
+  std::optional<std::filesystem::path> audioOut;
 
   // `check-content`: load every level template and report what is broken.
   bool checkContent = false;

@@ -1,5 +1,7 @@
 #include "audio/AudioComponents.h"
 
+#include "audio/MusicManager.h"
+#include "audio/MusicTracks.h"
 #include "audio/SoundManager.h"
 #include "platform/prefab/ComponentRegistry.h"
 
@@ -13,6 +15,16 @@ void RegisterAudioComponents(engine::ComponentRegistry& registry) {
     f.Ref("soundToggle", c.soundToggle);
     f.Field("soundObjTempList", c.soundObjTempList);
     f.Ref("parrentTransform", c.parrentTransform);
+  });
+  registry.Register<MusicManager>("MusicManager", [](engine::FieldReader& f, MusicManager& c) {
+    f.Ref("audioSourceReal", c.audioSourceReal);
+    f.Asset("defaultClip", c.defaultClip);
+    f.Ref("musicToggle", c.musicToggle);
+    f.Field("maxVolume", c.maxVolume);
+  });
+  registry.Register<MusicTracks>("MusicTracks", [](engine::FieldReader& f, MusicTracks& c) {
+    f.Field("homeTrack", c.homeTrack);
+    f.Field("playTrack", c.playTrack);
   });
 }
 

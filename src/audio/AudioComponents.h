@@ -1,5 +1,10 @@
 #pragma once
-// The audio players for scene files: SoundManager.
+// Registers the sound-effect and music players with the prefab format, so the main scene can
+// place them with their settings:
+//
+//   {"name": "MusicManager", "components": [
+//     {"type": "AudioSource", "fields": {"clip": "tracks/home", "loop": true}},
+//     {"type": "MusicManager", "fields": {"musicToggle": "UI/Setting/Music#Toggle", "maxVolume": 0.75}}]}
 
 namespace engine {
 class ComponentRegistry;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <random>
 
+#include "audio/MusicManager.h"
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
 #include "platform/log/Log.h"
@@ -76,6 +77,7 @@ void LevelManager::OnDestroy() {
 void LevelManager::InitLevelHandler(const std::any&) {
   ChangeBackground(false);
   EventDispatcher::Instance().PostEvent(EventID::ShowSplash, 1.0f);
+  MusicManager::UnPause(2.0f);
   const StagesAsset::Item stage = CurrentStage();
   Log::Info("INIT " + (stage ? stage->name : std::string()));
   if (HasTemplate(currentLevel) && !(currentLevel == nextLevel)) Release(currentLevel);
@@ -256,7 +258,7 @@ void LevelManager::DataManager_OnLoaded() {
   const engine::Ref<LevelManager> self(this);
   engine::Tweens::DelayedCall(kMusicDelaySeconds, [self] {
     if (!self) return;
-    // The background music starts here once the music player is in the game.
+    MusicManager::Play({}, 0, true, 0.5f, 0);
   });
 }
 

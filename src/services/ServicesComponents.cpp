@@ -10,6 +10,7 @@
 #include "services/IronHelper.h"
 #include "services/MaxHelper.h"
 #include "services/NotificationManager.h"
+#include "ui/UIComponents.h"
 #include "ui/UIVibrate.h"
 
 namespace lumora {
@@ -61,12 +62,7 @@ void RegisterServicesComponents(engine::ComponentRegistry& registry) {
   registry.Register<InAppReviewClient>("InAppReviewClient");
   registry.Register<VibrateManager>(
       "VibrateManager", [](engine::FieldReader& f, VibrateManager& c) { f.Ref("vibrateToggle", c.vibrateToggle); });
-  registry.Register<UIVibrate>("UIVibrate", [](engine::FieldReader& f, UIVibrate& c) {
-    f.Ref("toggle", c.toggle);
-    f.Field("autoSaveLoad", c.autoSaveLoad);
-    f.Ref("toggleOn", c.toggleOn);
-    f.Ref("toggleOff", c.toggleOff);
-  });
+  registry.Register<UIVibrate>("UIVibrate", [](engine::FieldReader& f, UIVibrate& c) { ReadUIToggle(f, c); });
 }
 
 }  // namespace lumora

@@ -8,8 +8,16 @@
 #include "platform/ui/Text.h"
 #include "ui/UIAnimation.h"
 #include "ui/UIManager.h"
+#include "ui/UIToggle.h"
 
 namespace lumora {
+
+void ReadUIToggle(engine::FieldReader& f, UIToggle& c) {
+  f.Ref("toggle", c.toggle);
+  f.Field("autoSaveLoad", c.autoSaveLoad);
+  f.Ref("toggleOn", c.toggleOn);
+  f.Ref("toggleOff", c.toggleOff);
+}
 
 void RegisterGameUIComponents(engine::ComponentRegistry& registry) {
   using A = UIAnimation;
@@ -50,6 +58,7 @@ void RegisterGameUIComponents(engine::ComponentRegistry& registry) {
     f.Field("timeDelayOut", c.timeDelayOut);
     f.Field("status", c.status);
   });
+  registry.Register<UIToggle>("UIToggle", ReadUIToggle);
   registry.Register<UIManager>("UIManager", [](engine::FieldReader& f, UIManager& c) {
     f.Field("bundleVersion", c.bundleVersion);
     f.Field("versionBuildTexts", c.versionBuildTexts);

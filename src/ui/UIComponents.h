@@ -9,10 +9,15 @@
 
 namespace engine {
 class ComponentRegistry;
+class FieldReader;
 }
 
 namespace lumora {
 
+class UIToggle;
+
 void RegisterGameUIComponents(engine::ComponentRegistry& registry);
+// The persistent switch's fields, for it and the switches built on it (UIVibrate).
+void ReadUIToggle(engine::FieldReader& f, UIToggle& c);
 
 }  // namespace lumora

@@ -4,8 +4,6 @@
 // sources say and names the file and line of a broken source.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "platform/render/Image.h"
+#include "support/Command.h"
 #include "support/EngineFixture.h"
 
 namespace fs = std::filesystem;
@@ -26,24 +25,10 @@ namespace {
 fs::path ImagesDir() { return testing_support::AssetsDir() / "images"; }
 fs::path Tool() { return testing_support::SourceDir() / "tools" / "make_pictures.py"; }
 
-struct RunResult {
-  int status = -1;
-  std::string output;  // stdout and stderr together
-};
+using RunResult = testing_support::CommandResult;
+using testing_support::RunCommand;
 
-RunResult RunCommand(const std::string& command) {
-  RunResult result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
-}
-
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) { return testing_support::Quoted(path.string()); }
 
 bool HavePython() { return RunCommand("python3 --version").status == 0; }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "platform/audio/VorbisDecoder.h"
 #include "platform/audio/WavDecoder.h"
 #include "platform/storage/Resources.h"
 
@@ -20,6 +21,10 @@ void AudioClip::RegisterLoaders() {
   std::call_once(once, [] {
     Resources::RegisterLoader<AudioClip>({".wav"}, [](const AssetFile& file, std::string& error) {
       return WavDecoder::Decode(file.bytes, file.file.stem().string(), &error);
+    });
+    // The bytes are copied once: the clip keeps them compressed for as long as it lives.
+    Resources::RegisterLoader<AudioClip>({".ogg"}, [](const AssetFile& file, std::string& error) {
+      return FromOggVorbis(file.file.stem().string(), file.bytes, &error);
     });
   });
 }
@@ -50,6 +55,23 @@ std::shared_ptr<AudioClip> AudioClip::FromInt16(std::string name, std::vector<in
 std::shared_ptr<AudioClip> AudioClip::FromFloat(std::string name, std::vector<float> interleaved, int channels,
                                                 int sampleRate) {
   return Make(std::move(name), std::move(interleaved), channels, sampleRate, &AudioClip::float_);
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromOggVorbis(std::string name, std::vector<uint8_t> bytes, std::string* error) {
+  const auto decoder = VorbisDecoder::Open(bytes, error);
+  if (!decoder) return nullptr;
+  std::shared_ptr<AudioClip> clip(new AudioClip());
+  clip->name = std::move(name);
+  clip->channels_ = decoder->channels();
+  clip->sampleRate_ = decoder->sampleRate();
+  clip->frames_ = decoder->frames();
+  clip->encoded_ = std::move(bytes);
+  return clip;
+}
+
+std::unique_ptr<VorbisDecoder> AudioClip::OpenDecoder() const {
+  if (encoded_.empty()) return nullptr;
+  return VorbisDecoder::Open(encoded_);
 }
 
 std::shared_ptr<AudioClip> AudioClip::Tone(std::string name, float seconds, float hz, int sampleRate, float amplitude) {

@@ -1,8 +1,10 @@
 #pragma once
-// A decoded sound: interleaved PCM frames (16-bit integers as read from a WAV file, or floats
-// made in code), the channel count and the sample rate. Clips are immutable once made, so the
-// mixer may read them from the audio device's thread while the game holds them too. `name`
-// (from Asset) is the file name without extension, as the game looks clips up.
+// A sound: either decoded PCM (interleaved 16-bit integers as read from a WAV file, or floats
+// made in code), or a streamed clip that keeps its Ogg Vorbis file compressed and is decoded
+// piece by piece while it plays (music: ".ogg" files). Both know their channel count, sample
+// rate and length. Clips are immutable once made, so the mixer may read them from the audio
+// device's thread while the game holds them too. `name` (from Asset) is the file name without
+// extension, as the game looks clips up; callers may rename a clip they own.
 
 #include <cstdint>
 #include <memory>
@@ -13,13 +15,15 @@
 
 namespace engine {
 
+class VorbisDecoder;
+
 class AudioClip : public Asset {
  public:
   ~AudioClip() override;
 
-  // The ".wav" loader of the resource folders, so Resources::Load<AudioClip>("Sounds/Button")
-  // and LoadAll<AudioClip>("Sounds") work. It registers itself before main (see AudioClip.cpp);
-  // calling it again is harmless.
+  // The ".wav" and ".ogg" loaders of the resource folders, so Resources::Load<AudioClip>(
+  // "Sounds/Button") and LoadAll<AudioClip>("Sounds") work. They register themselves before main
+  // (see AudioClip.cpp); calling this again is harmless.
   static void RegisterLoaders();
 
   // --- Making clips ---
@@ -27,6 +31,10 @@ class AudioClip : public Asset {
                                               int sampleRate);
   static std::shared_ptr<AudioClip> FromFloat(std::string name, std::vector<float> interleaved, int channels,
                                               int sampleRate);
+  // A streamed clip over an Ogg Vorbis file's bytes. nullptr, with the reason in `error`, when
+  // the bytes are not a playable Vorbis stream.
+  static std::shared_ptr<AudioClip> FromOggVorbis(std::string name, std::vector<uint8_t> bytes,
+                                                  std::string* error = nullptr);
   // A sine tone, for tests and placeholders.
   static std::shared_ptr<AudioClip> Tone(std::string name, float seconds, float hz = 440, int sampleRate = 22050,
                                          float amplitude = 0.5f);
@@ -37,6 +45,11 @@ class AudioClip : public Asset {
   int64_t samples() const { return frames_; }    // frames (one sample per channel each)
   float length() const { return sampleRate_ > 0 ? static_cast<float>(static_cast<double>(frames_) / sampleRate_) : 0; }
   bool isFloat() const { return !float_.empty(); }
+  // Kept compressed and decoded while it plays; Sample() then reads 0 (the mixer streams it).
+  bool isStreamed() const { return !encoded_.empty(); }
+  // A decoder over the compressed bytes (the clip must outlive it); nullptr for PCM clips.
+  std::unique_ptr<VorbisDecoder> OpenDecoder() const;
+  size_t encodedBytes() const { return encoded_.size(); }
 
   // Sample of `channel` in `frame`, in [-1, 1]; 0 outside the clip.
   float Sample(int64_t frame, int channel) const {
@@ -56,6 +69,7 @@ class AudioClip : public Asset {
                                          int sampleRate, std::vector<T> AudioClip::*into);
   std::vector<int16_t> int16_;
   std::vector<float> float_;
+  std::vector<uint8_t> encoded_;  // a streamed clip's Ogg Vorbis file
   int channels_ = 1;
   int sampleRate_ = 0;
   int64_t frames_ = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/WavWriter.h"
 #include "platform/log/Log.h"
 
 namespace engine {
@@ -20,17 +21,6 @@ uint32_t U32(const uint8_t* p) {
          (static_cast<uint32_t>(p[3]) << 24);
 }
 bool Tag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
-
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
-}
-void PutTag(std::vector<uint8_t>& out, const char* tag) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
-}
 
 std::shared_ptr<AudioClip> Fail(std::string* error, std::string reason) {
   if (error) *error = std::move(reason);
@@ -111,27 +101,8 @@ std::shared_ptr<AudioClip> WavDecoder::Load(const std::filesystem::path& path) {
 
 bool WavDecoder::Write(const std::filesystem::path& path, std::span<const int16_t> interleaved, int channels,
                        int sampleRate) {
-  if (channels < 1 || sampleRate <= 0) return false;
-  const auto dataBytes = static_cast<uint32_t>(interleaved.size() * 2);
-  std::vector<uint8_t> out;
-  out.reserve(44 + dataBytes);
-  PutTag(out, "RIFF");
-  PutU32(out, 36 + dataBytes);
-  PutTag(out, "WAVE");
-  PutTag(out, "fmt ");
-  PutU32(out, 16);
-  PutU16(out, kFormatPcm);
-  PutU16(out, static_cast<uint16_t>(channels));
-  PutU32(out, static_cast<uint32_t>(sampleRate));
-  PutU32(out, static_cast<uint32_t>(sampleRate * channels * 2));
-  PutU16(out, static_cast<uint16_t>(channels * 2));
-  PutU16(out, 16);
-  PutTag(out, "data");
-  PutU32(out, dataBytes);
-  for (int16_t s : interleaved) PutU16(out, static_cast<uint16_t>(s));
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  return static_cast<bool>(file);
+  WavWriter out;
+  return out.Open(path, channels, sampleRate) && out.Append(interleaved) && out.Close();
 }
 
 }  // namespace engine

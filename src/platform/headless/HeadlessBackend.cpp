@@ -1,5 +1,7 @@
 #include "platform/headless/HeadlessBackend.h"
 
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/WavWriter.h"
 #include "platform/log/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
@@ -46,12 +48,31 @@ bool HeadlessBackend::Open(Engine& engine, const BackendOptions& options, std::s
   engine.Service<PointerBoundary>().SetSurface(options.width, options.height);
   SeedLocalTime(engine.clock());
   SetRendering(options.render);
+  if (!options.audioOut.empty()) {
+    auto wav = std::make_unique<WavWriter>();
+    std::string reason;
+    if (!wav->Open(options.audioOut, 2, kAudioRate, &reason)) {
+      if (error) *error = "--audio-out: " + reason;
+      Close();
+      return false;
+    }
+    audioOut_ = std::move(wav);
+    mixBuffer_.assign(static_cast<size_t>(kAudioFramesPerFrame) * 2, 0.0f);
+    engine.Service<AudioMixer>().SetDeviceMode(AudioMixer::DeviceMode::MainThread);
+  }
   return true;
 }
 
 void HeadlessBackend::Close() {
   if (engine_) {
     if (auto* rs = engine_->FindService<RenderSystem>(); rs && rs->backend() == draw_.get()) rs->SetBackend(nullptr);
+    if (audioOut_)
+      if (auto* mixer = engine_->FindService<AudioMixer>()) mixer->SetDeviceMode(AudioMixer::DeviceMode::None);
+  }
+  if (audioOut_) {
+    std::string reason;
+    if (!audioOut_->Close(&reason)) Log::Error("[Headless] the recorded sound is incomplete: " + reason);
+    audioOut_.reset();
   }
   draw_.reset();
   fonts_.reset();
@@ -73,9 +94,18 @@ bool HeadlessBackend::Frame() {
   if (feed_ && !feed_->NextFrame(engine_->Service<PointerBoundary>(), seconds)) return false;
   engine_->Step(seconds);
   ++frames_;
+  RecordAudio();
   drawnThisFrame_ = rendering_;
   NoteFrameDrawn();
   return !engine_->quitRequested();
+}
+
+void HeadlessBackend::RecordAudio() {
+  if (!audioOut_ || !audioOut_->open()) return;
+  engine_->Service<AudioMixer>().Mix(mixBuffer_.data(), kAudioFramesPerFrame, 2, kAudioRate);
+  std::string reason;
+  if (!audioOut_->Append(mixBuffer_.data(), kAudioFramesPerFrame, &reason))
+    Log::Error("[Headless] recording the sound stopped: " + reason);
 }
 
 bool HeadlessBackend::DrawNow() {

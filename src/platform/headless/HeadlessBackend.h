@@ -4,7 +4,10 @@
 //   date-time (the system's at Open, unless already set) advance with it, never with the machine.
 // - Drawing: the same SDL renderer code as the window, into an offscreen surface (SDL's
 //   software renderer), read back as pixels or saved as PNG screenshots.
-// - Sound: none is played; the mixer, with no device attached, still moves playheads.
+// - Sound: none is played; the mixer, with no device attached, still moves playheads. With
+//   BackendOptions::audioOut the mixer is driven on the main thread instead: after each frame
+//   exactly 1/60 s (800 frames at 48 kHz) is mixed and appended to the WAV file, so the same
+//   run always writes the same samples.
 // - Input: PointerDown/Move/Up and the touches enter the engine's pointer boundary as the
 //   window's mouse and fingers do, so they reach the game exactly as real input does (next
 //   frame). A frame feed (a replayed recording) may give each frame its time step and events.
@@ -12,6 +15,7 @@
 #include <SDL2/SDL.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/input/InputRecording.h"
 #include "platform/math/Math.h"
@@ -22,17 +26,22 @@ namespace engine {
 
 class SdlFonts;
 class SdlRenderBackend;
+class WavWriter;
 
 class HeadlessBackend : public PlatformBackend {
  public:
   static constexpr double kFrameSeconds = 1.0 / 60.0;
+  static constexpr int kAudioRate = 48000;
+  static constexpr int kAudioFramesPerFrame = kAudioRate / 60;
 
   HeadlessBackend();
   ~HeadlessBackend() override;
 
+  // Fails (with the reason) when the surface cannot be made or audioOut cannot be written.
   bool Open(Engine& engine, const BackendOptions& options, std::string* error) override;
   bool Frame() override;
   bool SaveScreenshot(const std::filesystem::path& file, std::string* error) override;
+  // Finishes the WAV file of audioOut; false, with the reason logged, when it could not be.
   void Close() override;
 
   // Drawing every frame on or off (off: the scene is only drawn when pixels are asked for).
@@ -59,6 +68,7 @@ class HeadlessBackend : public PlatformBackend {
  private:
   void Enter(RawPointerKind kind, Vector2 p, int64_t finger = 0);
   bool DrawNow();
+  void RecordAudio();
 
   Engine* engine_ = nullptr;
   SDL_Surface* surface_ = nullptr;
@@ -69,6 +79,8 @@ class HeadlessBackend : public PlatformBackend {
   bool rendering_ = true;
   bool drawnThisFrame_ = false;
   int64_t frames_ = 0;
+  std::unique_ptr<WavWriter> audioOut_;
+  std::vector<float> mixBuffer_;
 };
 
 }  // namespace engine

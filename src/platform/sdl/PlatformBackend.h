@@ -20,6 +20,9 @@ struct BackendOptions {
   std::string title = "Lumora Makeover";
   bool render = true;  // headless only: draw every frame (off: nothing is drawn until asked)
   bool audio = true;   // window only: open the sound card
+  // Headless only: record the mixed sound of the whole run (music and effects) into this 16-bit
+  // stereo 48 kHz WAV file. Empty: nothing is mixed, playheads just follow the clock.
+  std::filesystem::path audioOut;
 };
 
 class PlatformBackend {

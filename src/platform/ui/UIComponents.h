@@ -42,6 +42,7 @@
 #include "platform/ui/RectMask2D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
 
@@ -155,6 +156,12 @@ inline void RegisterUIComponents(ComponentRegistry& registry) {
     f.Ref("targetGraphic", s.targetGraphic);
   };
   registry.Register<Button>("Button", [selectable](FieldReader& f, Button& c) { selectable(f, c); });
+  registry.Register<Toggle>("Toggle", [](FieldReader& f, Toggle& c) {
+    f.Field("interactable", c.interactable);
+    bool isOn = c.isOn();
+    f.Field("isOn", isOn);
+    c.SetIsOnWithoutNotify(isOn);  // the scene's state, told to nobody (listeners come later)
+  });
   registry.Register<Slider>("Slider", [selectable](FieldReader& f, Slider& c) {
     selectable(f, c);
     f.Ref("fillRect", c.fillRect);

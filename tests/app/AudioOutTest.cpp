@@ -1,0 +1,125 @@
+// Hearing a headless run: --audio-out records the mixed sound of a whole level as a WAV file.
+// With music on the track is heard wherever the effects are quiet; with music switched off in
+// the settings the file holds the effects alone, sample for sample what a run whose music file
+// is missing gives (that run says so once and plays on); the same run always writes the same
+// samples.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/GameDriver.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/WavDecoder.h"
+#include "platform/log/Log.h"
+#include "support/EngineFixture.h"
+
+namespace fs = std::filesystem;
+using engine::LogLevel;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+struct Recording {
+  bool won = false;
+  int64_t levelFrames = 0;
+  std::vector<int16_t> pcm;  // stereo, interleaved
+  std::string bytes;
+};
+
+// Level_1 played by the bot inside the game (headless, --level) with its sound recorded.
+// `musicOff` saves the music switch as off first, as the settings screen would.
+Recording Record(const fs::path& assets, const fs::path& dir, bool musicOff) {
+  fs::create_directories(dir / "data");
+  if (musicOff) std::ofstream(dir / "data" / "prefs.json") << R"({"int": {"Music": 0}})";
+  lumora::CommandLine o;
+  o.headless = true;
+  o.autoplay = true;
+  o.level = "Level_1";
+  o.assetsDir = assets;
+  o.dataDir = dir / "data";
+  o.maxGameSeconds = 300;
+  o.audioOut = dir / "run.wav";
+  std::ostringstream out, err;
+  std::vector<lumora::LevelOutcome> levels;
+  const int code = lumora::App::Run(o, lumora::ServicesOptions{}, std::chrono::steady_clock::now(), out, err, &levels);
+  Recording r;
+  r.won = code == 0 && levels.size() == 1 && levels[0].result == "won";
+  if (!levels.empty()) r.levelFrames = levels[0].frames;
+  std::ifstream in(*o.audioOut, std::ios::binary);
+  r.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> raw(r.bytes.begin(), r.bytes.end());
+  std::string why;
+  auto clip = engine::WavDecoder::Decode(raw, "run", &why);
+  EXPECT_NE(clip, nullptr) << why;
+  if (clip) {
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->frequency(), kRate);
+    r.pcm = clip->int16Data();
+  }
+  return r;
+}
+
+double Rms(const std::vector<int16_t>& pcm, size_t fromFrame, size_t frames) {
+  double sum = 0;
+  for (size_t i = 2 * fromFrame; i < 2 * (fromFrame + frames) && i < pcm.size(); ++i)
+    sum += static_cast<double>(pcm[i]) * pcm[i];
+  return std::sqrt(sum / static_cast<double>(2 * frames)) / 32768.0;
+}
+
+// The project's assets without the music folder.
+void AssetsWithoutMusic(const fs::path& into) {
+  fs::create_directories(into);
+  for (const auto& entry : fs::directory_iterator(testing_support::AssetsDir()))
+    if (entry.path().filename() != "tracks") fs::create_directory_symlink(entry.path(), into / entry.path().filename());
+}
+
+}  // namespace
+
+TEST(AudioOut, MusicIsHeardWhileOnAndOnlyTheEffectsRemainOnceItIsSwitchedOff) {
+  testing_support::TempDir dir;
+  engine::Log::Capture log;
+  const Recording on = Record(testing_support::AssetsDir(), dir.path() / "on", false);
+  const Recording again = Record(testing_support::AssetsDir(), dir.path() / "again", false);
+  const Recording off = Record(testing_support::AssetsDir(), dir.path() / "off", true);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "tracks/"), 0u);
+  AssetsWithoutMusic(dir.path() / "assets");
+  const Recording missing = Record(dir.path() / "assets", dir.path() / "missing", false);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "tracks/"), 1u) << "one message for a missing track";
+
+  for (const Recording* r : {&on, &off, &missing}) {
+    ASSERT_TRUE(r->won) << "the game goes on whatever the music does";
+    EXPECT_EQ(r->pcm.size() % (kRate / 60 * 2), 0u) << "1/60 s of sound per frame";
+    EXPECT_GE(r->pcm.size(), static_cast<size_t>(r->levelFrames) * (kRate / 60) * 2);
+  }
+  EXPECT_TRUE(on.bytes == again.bytes) << "a headless run always records the same samples";
+  ASSERT_EQ(off.pcm.size(), on.pcm.size()) << "the same level, the same frames";
+  ASSERT_EQ(missing.pcm.size(), on.pcm.size());
+  EXPECT_GT(Rms(off.pcm, 0, off.pcm.size() / 2), 0.01) << "the level's effects are in the file";
+
+  // Without its file the music is silent and everything else is as with music: the first second,
+  // before the music starts, is the same sound in both.
+  EXPECT_TRUE(std::equal(on.pcm.begin(), on.pcm.begin() + kRate * 2, missing.pcm.begin()));
+  // Music switched off leaves the effects alone, sample for sample (after the opening jingle,
+  // which the sound player plays only while music is on).
+  const size_t afterJingle = kRate * 3 * 2;
+  EXPECT_TRUE(std::equal(off.pcm.begin() + afterJingle, off.pcm.end(), missing.pcm.begin() + afterJingle))
+      << "with music off the file holds only the effects";
+  // From the end of its fade in, music fills every stretch where the effects are quiet.
+  const size_t window = kRate / 10;
+  int quiet = 0, heard = 0;
+  for (size_t from = kRate * 2; from + window <= missing.pcm.size() / 2; from += window) {
+    if (Rms(missing.pcm, from, window) > 1e-4) continue;
+    ++quiet;
+    if (Rms(on.pcm, from, window) > 0.02) ++heard;
+  }
+  EXPECT_GT(quiet, 20) << "the level has quiet stretches to listen in";
+  EXPECT_EQ(heard, quiet) << "the music plays through every quiet stretch";
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Runs a shell command for tests of the content generators and the program itself.
+
+#include <string>
+
+namespace testing_support {
+
+struct CommandResult {
+  int status = -1;      // exit code; -1 when it did not exit normally
+  std::string output;   // stdout and stderr together
+};
+
+CommandResult RunCommand(const std::string& command);
+// The path in single quotes, for a shell command line.
+std::string Quoted(const std::string& path);
+
+}  // namespace testing_support
