@@ -44,13 +44,14 @@ import math
 import os
 import random
 import re
-import shlex
 import struct
 import subprocess
 import sys
 import tempfile
 import wave
 from concurrent.futures import ProcessPoolExecutor
+
+from make_sounds import statements
 
 RATE = 32000
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -164,16 +165,7 @@ def split_length(token: str, where: str) -> tuple[str, float]:
 def parse_score(text: str, source: str) -> list[Track]:
     tracks: list[Track] = []
     current: Track | None = None
-    for number_, raw in enumerate(text.splitlines(), 1):
-        where = f"{source}:{number_}"
-        line = re.split(r"(?:^|\s)#", raw, maxsplit=1)[0].strip()
-        if not line:
-            continue
-        try:
-            words = shlex.split(line)
-        except ValueError as e:
-            raise ScoreError(f"{where}: {e}")
-        head, rest = words[0], words[1:]
+    for where, head, rest in statements(text, source, ScoreError):
         if head == "track":
             if len(rest) != 1:
                 raise ScoreError(f"{where}: 'track' takes one output path")

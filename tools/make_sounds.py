@@ -104,9 +104,9 @@ class Clip:
         self.layers: list[Layer] = []
 
 
-def parse_recipes(text: str, source: str) -> list[Clip]:
-    clips: list[Clip] = []
-    current: Clip | None = None
+def statements(text: str, source: str, error: type[Exception] = RecipeError):
+    """(where, keyword, words) for every line that says something; '#' after a space starts a
+    comment, blank lines are skipped, words may be quoted. Shared with make_music.py."""
     for number, raw in enumerate(text.splitlines(), 1):
         where = f"{source}:{number}"
         line = re.split(r"(?:^|\s)#", raw, maxsplit=1)[0].strip()
@@ -115,8 +115,14 @@ def parse_recipes(text: str, source: str) -> list[Clip]:
         try:
             words = shlex.split(line)
         except ValueError as e:
-            raise RecipeError(f"{where}: {e}")
-        head, rest = words[0], words[1:]
+            raise error(f"{where}: {e}")
+        yield where, words[0], words[1:]
+
+
+def parse_recipes(text: str, source: str) -> list[Clip]:
+    clips: list[Clip] = []
+    current: Clip | None = None
+    for where, head, rest in statements(text, source):
         if head == "clip":
             if len(rest) != 1:
                 raise RecipeError(f"{where}: 'clip' takes one output path")

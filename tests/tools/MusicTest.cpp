@@ -13,6 +13,7 @@
 #include "platform/audio/VorbisDecoder.h"
 #include "platform/storage/Resources.h"
 #include "support/Command.h"
+#include "support/AudioDecode.h"
 #include "support/EngineFixture.h"
 
 namespace fs = std::filesystem;
@@ -28,14 +29,7 @@ using testing_support::RunCommand;
 
 bool HaveTools() { return RunCommand("python3 --version").status == 0 && RunCommand("oggenc --version").status == 0; }
 
-std::vector<float> DecodeWhole(const AudioClip& clip) {
-  auto dec = clip.OpenDecoder();
-  std::vector<float> all;
-  std::vector<float> piece(4096 * 2);
-  int got = 0;
-  while ((got = dec->Read(piece.data(), 4096)) > 0) all.insert(all.end(), piece.begin(), piece.begin() + got * 2);
-  return all;
-}
+using testing_support::DecodeWhole;
 
 class MusicTest : public testing_support::EngineTest {};
 

@@ -487,18 +487,25 @@ bool RenderPcm(const T* data, int clipChannels, double clipFrames, double step, 
 
 }  // namespace
 
-void AudioMixer::RenderVoice(Slot& s, float* out, int frames, int channels, int sampleRate) {
-  const AudioClip& clip = *s.clip;
-  const float target = Target(s.params, s.gainScale, masterVolume(), s.stopping);
+bool AudioMixer::BeginBuffer(Slot& s, float& target, bool& hold) {
+  target = Target(s.params, s.gainScale, masterVolume(), s.stopping);
   if (s.fresh) {
     s.gain = target;
     s.fresh = false;
   }
-  const bool hold = s.params.paused || s.stopping;
+  hold = s.params.paused || s.stopping;
   if (hold && s.gain == 0.0f && target == 0.0f) {
     if (s.stopping) Retire(static_cast<uint32_t>(&s - slots_.get()));
-    return;  // paused: holds its place
+    return false;  // paused: holds its place
   }
+  return true;
+}
+
+void AudioMixer::RenderVoice(Slot& s, float* out, int frames, int channels, int sampleRate) {
+  const AudioClip& clip = *s.clip;
+  float target = 0;
+  bool hold = false;
+  if (!BeginBuffer(s, target, hold)) return;
   const double step = std::max(0.0f, s.params.pitch) * clip.frequency() / sampleRate;
   const float glide = 1.0f / std::max(1.0f, kRampSeconds * static_cast<float>(sampleRate));
   const double clipFrames = static_cast<double>(clip.samples());
@@ -514,16 +521,9 @@ void AudioMixer::RenderVoice(Slot& s, float* out, int frames, int channels, int 
 void AudioMixer::RenderStream(Slot& s, float* out, int frames, int channels, int sampleRate) {
   const AudioClip& clip = *s.clip;
   const uint32_t index = static_cast<uint32_t>(&s - slots_.get());
-  const float target = Target(s.params, s.gainScale, masterVolume(), s.stopping);
-  if (s.fresh) {
-    s.gain = target;
-    s.fresh = false;
-  }
-  const bool hold = s.params.paused || s.stopping;
-  if (hold && s.gain == 0.0f && target == 0.0f) {
-    if (s.stopping) Retire(index);
-    return;
-  }
+  float target = 0;
+  bool hold = false;
+  if (!BeginBuffer(s, target, hold)) return;
   if (!s.stream) return;  // cannot happen while a device mixes; nothing to read otherwise
   SampleRing& ring = s.stream->ring();
   const bool ended = s.stream->ended();  // read before the count: an ended stream's count is final

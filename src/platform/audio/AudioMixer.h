@@ -147,6 +147,9 @@ class AudioMixer : public Subsystem {
   void Apply(const Command& c);
   void Retire(uint32_t slot);
   void AdvanceByTime(double seconds);  // DeviceMode::None
+  // The gain a voice glides to in this buffer and whether it holds when silent (paused or
+  // stopping); false when there is nothing to render (a silent stopped voice is retired).
+  bool BeginBuffer(Slot& s, float& target, bool& hold);
   void RenderVoice(Slot& s, float* out, int frames, int channels, int sampleRate);
   void RenderStream(Slot& s, float* out, int frames, int channels, int sampleRate);
 

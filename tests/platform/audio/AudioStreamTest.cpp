@@ -17,6 +17,7 @@
 #include "platform/audio/VorbisDecoder.h"
 #include "platform/scene/GameObject.h"
 #include "platform/storage/Resources.h"
+#include "support/AudioDecode.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -30,14 +31,7 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
 }
 
 // The whole track decoded at once, the way the stream must reproduce it.
-std::vector<float> DecodeWhole(const AudioClip& clip) {
-  auto dec = clip.OpenDecoder();
-  std::vector<float> all;
-  std::vector<float> piece(4096 * 2);
-  int got = 0;
-  while ((got = dec->Read(piece.data(), 4096)) > 0) all.insert(all.end(), piece.begin(), piece.begin() + got * 2);
-  return all;
-}
+using testing_support::DecodeWhole;
 
 class AudioStreamTest : public testing_support::EngineTest {
  protected:
