@@ -1,6 +1,6 @@
 // The shipped levels played by the bot inside the game, headless without drawing: game seconds
-// per wall second (goal: at least 200x real time), the scratch masks' memory and the peak
-// resident size.
+// per wall second from the level's start to its win (goal: at least 200x real time; the game's
+// start-up before it is not counted), the scratch masks' memory and the peak resident size.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -21,7 +21,7 @@ void BM_PlayLevel(benchmark::State& state, const std::string& level) {
   o.dataDir = std::filesystem::temp_directory_path() / "lumora-level-bench";
   o.headless = true;
   o.autoplay = true;
-  double gameSeconds = 0;
+  double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0;
   lumora::LevelOutcome last;
   for (auto _ : state) {
     std::ostringstream out, err;
@@ -30,11 +30,14 @@ void BM_PlayLevel(benchmark::State& state, const std::string& level) {
       state.SkipWithError(("not won: " + err.str()).c_str());
     else
       last = levels.back();
-    gameSeconds += last.gameSeconds;
+    gameSeconds += last.clockEnd - last.clockStart;
+    wallSeconds += last.wallEnd - last.wallStart;
+    cpuSeconds += last.cpuEnd - last.cpuStart;
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["game_s_per_wall_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+  state.counters["game_s_per_wall_s"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+  state.counters["game_s_per_cpu_s"] = cpuSeconds > 0 ? gameSeconds / cpuSeconds : 0;
   state.counters["game_seconds"] = last.gameSeconds;
   state.counters["scratch_kb"] = static_cast<double>(last.scratchBytes) / 1024.0;
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;

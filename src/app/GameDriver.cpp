@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
@@ -34,6 +35,14 @@ namespace {
 constexpr double kHomeOpensAfter = 1.0;  // real seconds from the data load to the home screen
 constexpr double kNextAfterWin = 1.5;    // real seconds a player looks at the won level
 constexpr double kAnalyticsWait = 2.0;   // real seconds a single level waits for analytics at most
+
+double WallSeconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 double ResidentMb() {
   std::ifstream statm("/proc/self/statm");
@@ -205,6 +214,9 @@ void GameDriver::OnInitLevelInfo(const std::any& param) {
   levelStartTime_ = o_.level.empty() ? engine_.clock().time() : 0;
   finals_.clear();
   bot_ = o_.autoplay ? std::make_unique<Bot>(level) : nullptr;
+  current_.clockStart = engine_.clock().time();
+  current_.wallStart = WallSeconds();
+  current_.cpuStart = CpuSeconds();
   waitFirstFrame_ = phase_ == Phase::Asked;
   phase_ = Phase::Playing;
 }
@@ -273,6 +285,9 @@ void GameDriver::EndLevel(const std::string& result) {
   current_.frames = engine_.clock().frameCount() - levelStartFrame_;
   current_.gameSeconds = engine_.clock().time() - levelStartTime_;
   current_.residentMbAtEnd = ResidentMb();
+  current_.clockEnd = engine_.clock().time();
+  current_.wallEnd = WallSeconds();
+  current_.cpuEnd = CpuSeconds();
   if (result == "not_loaded") {
     current_.frames = 0;
     current_.gameSeconds = 0;

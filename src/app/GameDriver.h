@@ -70,6 +70,9 @@ struct LevelOutcome {
   bool preloaded = false;   // its template was preloaded when the level was asked for
   double askedToFirstFrameMs = -1;  // wall time from Play/Next to the end of its first frame
   double residentMbAtEnd = 0;       // resident memory when the level ended
+  // When it started and ended: game seconds of the run's clock, and wall seconds (steady).
+  double clockStart = 0, clockEnd = 0, wallStart = 0, wallEnd = 0;
+  double cpuStart = 0, cpuEnd = 0;  // the process's CPU seconds (a shared machine's wall time lies)
 };
 
 class GameDriver {
