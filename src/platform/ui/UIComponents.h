@@ -9,7 +9,8 @@
 //   {"type": "CanvasScaler", "fields": {"referenceResolution": [1080, 1920], "matchWidthOrHeight": 0}}
 //   {"type": "CanvasGroup", "fields": {"alpha": 0, "interactable": false, "blocksRaycasts": true}}
 //   {"type": "UIImage", "fields": {"sprite": "images/star", "color": "#ffffff", "type": "Filled",
-//                                  "fillMethod": "Horizontal", "fillAmount": 0.5, "preserveAspect": true}}
+//                                  "fillMethod": "Horizontal", "fillAmount": 0.5, "preserveAspect": true,
+//                                  "envelope": false}}
 //   {"type": "Text", "fields": {"text": "LEVEL 1", "font": "", "fontSize": 64, "alignment": "MiddleCenter"}}
 //   {"type": "Button", "fields": {"interactable": true, "targetGraphic": "Bg#UIImage",
 //                                 "colors": {"pressedColor": "#c8c8c8", "fadeDuration": 0.1}}}
@@ -139,6 +140,7 @@ inline void RegisterUIComponents(ComponentRegistry& registry) {
     f.Field("fillOrigin", c.fillOrigin);
     f.Field("fillAmount", c.fillAmount);
     f.Field("preserveAspect", c.preserveAspect);
+    f.Field("envelope", c.envelope);
   });
   registry.Register<Text>("Text", [graphic](FieldReader& f, Text& c) {
     graphic(f, c);

@@ -15,10 +15,11 @@ float UIImage::preferredWidth() const { return sprite ? static_cast<float>(sprit
 float UIImage::preferredHeight() const { return sprite ? static_cast<float>(sprite->height()) : 0; }
 
 namespace {
-Rect AspectFit(Rect r, float spriteW, float spriteH, Vector2 pivot) {
+// Fits the picture inside `r`, or with `cover` makes it cover `r`, keeping its proportions.
+Rect AspectFit(Rect r, float spriteW, float spriteH, Vector2 pivot, bool cover) {
   if (spriteW <= 0 || spriteH <= 0 || r.width <= 0 || r.height <= 0) return r;
   const float spriteAspect = spriteW / spriteH;
-  if (r.width / r.height > spriteAspect) {
+  if ((r.width / r.height > spriteAspect) != cover) {
     const float w = r.height * spriteAspect;
     r.x += (r.width - w) * pivot.x;
     r.width = w;
@@ -36,7 +37,7 @@ Rect UIImage::DrawnRect() const {
   if (!rt) return {};
   Rect r = rt->rect();
   if (preserveAspect && sprite)
-    r = AspectFit(r, static_cast<float>(sprite->width()), static_cast<float>(sprite->height()), rt->pivot);
+    r = AspectFit(r, static_cast<float>(sprite->width()), static_cast<float>(sprite->height()), rt->pivot, envelope);
   return r;
 }
 

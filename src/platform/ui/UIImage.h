@@ -1,6 +1,7 @@
 #pragma once
 // A picture (or, without one, a solid colour) filling its rectangle. `preserveAspect` fits the
-// picture inside the rectangle without stretching it; the Filled type shows only the first
+// picture inside the rectangle without stretching it (with `envelope`, it covers the whole
+// rectangle instead and the overflow is cut at the screen: a background on any screen); the Filled type shows only the first
 // `fillAmount` of it along one direction (a loading bar). Its preferred size is the picture's
 // size in pixels (one pixel per canvas unit, whatever the sprite's pixelsPerUnit for the
 // world), so SetNativeSize and layout groups can size it.
@@ -25,6 +26,7 @@ class UIImage : public Graphic, public LayoutSource {
   int fillOrigin = 0;    // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
   float fillAmount = 1;  // 0..1, Filled only
   bool preserveAspect = false;
+  bool envelope = false;  // with preserveAspect: cover the rectangle rather than fit inside it
 
   // Sizes the rectangle to the picture's pixels (nothing without a picture).
   void SetNativeSize();

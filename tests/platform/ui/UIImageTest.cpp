@@ -23,6 +23,12 @@ TEST_F(UIImageTest, NativeSizeAndPreserveAspect) {
   EXPECT_FLOAT_EQ(fitted.width, 400);
   EXPECT_FLOAT_EQ(fitted.height, 200);
   EXPECT_FLOAT_EQ(fitted.y, -100);
+  thumb->envelope = true;  // covers it instead: 800 wide, 400 tall, centred
+  const Rect covering = thumb->DrawnRect();
+  EXPECT_FLOAT_EQ(covering.width, 800);
+  EXPECT_FLOAT_EQ(covering.height, 400);
+  EXPECT_FLOAT_EQ(covering.x, -400);
+  EXPECT_FLOAT_EQ(covering.y, -200);
   thumb->SetNativeSize();
   EXPECT_FLOAT_EQ(thumb->rectTransform()->rect().width, 200);
   EXPECT_FLOAT_EQ(thumb->rectTransform()->rect().height, 100);
