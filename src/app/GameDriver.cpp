@@ -14,6 +14,8 @@
 #include "flow/LevelManager.h"
 #include "model/SelectItemInfo.h"
 #include "platform/input/PointerBoundary.h"
+#include "platform/services/AdScreen.h"
+#include "platform/services/Services.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "screens/GameUIManager.h"
@@ -248,6 +250,7 @@ bool GameDriver::PressHomePlay() {
   if (!play || !home->gameObject()->activeInHierarchy() || home->state() != UIAnimStatus::IsShow) return false;
   if (const GameUIManager* screens = FindFirst<GameUIManager>(engine_))
     if (const UISplash* splash = screens->uiSplash.get(); splash && splash->gameObject()->activeInHierarchy()) return false;
+  if (engine::Services::Get().screen().isShowing()) return false;  // an advert over the home screen takes taps
   const auto* rect = play->gameObject()->GetComponent<engine::RectTransform>();
   if (!rect || !play->gameObject()->activeInHierarchy()) return false;
   const engine::Rect r = rect->ScreenRect();

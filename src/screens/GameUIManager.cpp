@@ -159,6 +159,7 @@ void GameUIManager::HideSplash(bool force) {
 }
 
 void GameUIManager::SkipStartSplash() {
+  engine::Tweens::KillTarget(this);  // the home screen due 1 s after the data stays closed
   firstSplash = false;
   isSplashLoading = false;
   aoaIsShowing = false;
