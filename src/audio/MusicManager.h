@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/FileStatus.h"
+#include "core/FileStatus.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/routine/Routine.h"

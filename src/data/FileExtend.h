@@ -24,7 +24,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "data/FileStatus.h"
+#include "core/FileStatus.h"
 #include "data/Notification.h"
 #include "data/StageData.h"
 #include "platform/render/Image.h"
