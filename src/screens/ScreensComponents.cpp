@@ -13,6 +13,8 @@
 #include "platform/ui/UIImage.h"
 #include "screens/GameUIManager.h"
 #include "screens/UIHome.h"
+#include "play/SelectItem.h"
+#include "screens/UIIngame.h"
 #include "screens/UILevel.h"
 #include "screens/UIListLevel.h"
 #include "screens/UIPopupInternet.h"
@@ -79,6 +81,27 @@ void RegisterScreensComponents(engine::ComponentRegistry& registry) {
     f.Ref("iconLock", c.iconLock);
     f.Ref("imgLock", c.imgLock);
     f.Ref("btn", c.btn);
+  });
+  registry.Register<UIIngame>("UIIngame", [](engine::FieldReader& f, UIIngame& c) {
+    f.Ref("txtCurrentLevel", c.txtCurrentLevel);
+    f.Ref("btnNext", c.btnNext);
+    f.Ref("btnReplay", c.btnReplay);
+    f.Ref("btnHint", c.btnHint);
+    f.Ref("btnListLevel", c.btnListLevel);
+    f.Ref("btnSetting", c.btnSetting);
+    f.Ref("btnHome", c.btnHome);
+    f.Ref("tick", c.tick);
+    f.Ref("hand", c.hand);
+    f.Ref("statusIcon", c.statusIcon);
+    f.Field("statusOnColor", c.statusOnColor);
+    f.Field("statusOffColor", c.statusOffColor);
+    f.Ref("txtQuestion", c.txtQuestion);
+    f.Ref("bgText", c.bgText);
+    f.Ref("cgSelectItem", c.cgSelectItem);
+    f.Ref("btnNextStep", c.btnNextStep);
+    f.Ref("btnReplayStep", c.btnReplayStep);
+    f.Ref("btnSelectItems", c.btnSelectItems);
+    f.Ref("cvInter", c.cvInter);
   });
   registry.Register<UIPopupRate>("UIPopupRate", [](engine::FieldReader& f, UIPopupRate& c) {
     f.Ref("stars", c.stars);
