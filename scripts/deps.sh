@@ -18,6 +18,7 @@ packages=(
   mono-mcs mono-runtime                               # a real BinaryFormatter checks the save file
   libcurl4-openssl-dev                                # HTTP downloads of pictures (FileExtend::DOLoadTexture)
   ccache                                              # rebuilds of unchanged files come from the cache
+  python3-fonttools fonts-noto-cjk                    # tools/make_font_subsets.py cuts the committed CJK fonts
 )
 
 missing=()

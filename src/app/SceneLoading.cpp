@@ -3,15 +3,16 @@
 #include "app/DemoClickSound.h"
 #include "app/DemoDragTool.h"
 #include "app/DemoFader.h"
-#include "makeup/MakeupComponents.h"
-#include "play/PlayComponents.h"
+#include "app/LanguageGalleryRow.h"
 #include "app/TweenGalleryItem.h"
 #include "audio/AudioComponents.h"
 #include "data/DataComponents.h"
 #include "flow/FlowComponents.h"
+#include "makeup/MakeupComponents.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/prefab/EngineComponents.h"
 #include "platform/prefab/Prefab.h"
+#include "play/PlayComponents.h"
 #include "screens/ScreensComponents.h"
 #include "services/ServicesComponents.h"
 
@@ -34,6 +35,7 @@ void RegisterAppComponents() {
   RegisterServicesComponents(registry);
   RegisterScreensComponents(registry);
   TweenGalleryItem::Register(registry);
+  LanguageGalleryRow::Register(registry);
   registry.Register<DemoDragTool>("DemoDragTool",
                                   [](engine::FieldReader& f, DemoDragTool& c) { f.Field("liftScale", c.liftScale); });
   registry.Register<DemoClickSound>("DemoClickSound", [](engine::FieldReader& f, DemoClickSound& c) {

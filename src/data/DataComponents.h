@@ -4,7 +4,10 @@
 //
 //   {"type": "DataManager", "fields": {"gameConfig": {"timePlayToShowAds": 30, "isShowAOA": true}}}
 //
-// The settings take the fields of GameConfig; those left out keep their defaults.
+// The settings take the fields of GameConfig; those left out keep their defaults. Also the
+// localization pieces: LocalizationSetup, LocalizationText (localizationID, isUpper, txtObj,
+// arguments), LanguageObj (listLanguage of LanguageData {language, spr}, notSelected,
+// selected, btn, txt, flag).
 
 namespace engine {
 class ComponentRegistry;

@@ -8,6 +8,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/input/PointerBoundary.h"
 #include "platform/sdl/SdlFonts.h"
+#include "platform/sdl/SdlLocale.h"
 #include "platform/sdl/SdlRenderBackend.h"
 
 namespace engine {
@@ -42,6 +43,7 @@ bool HeadlessBackend::Open(Engine& engine, const BackendOptions& options, std::s
 
   fonts_ = std::make_unique<SdlFonts>(engine.config().assetsDir / "fonts");
   fonts_->InstallMeasurer();
+  InstallSdlLocale();
   draw_ = std::make_unique<SdlRenderBackend>(renderer_, *fonts_);
   draw_->SetPresent(false);
   draw_->SetDirectSurface(surface_);

@@ -10,6 +10,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/sdl/PointerTranslator.h"
 #include "platform/sdl/SdlFonts.h"
+#include "platform/sdl/SdlLocale.h"
 #include "platform/sdl/SdlRenderBackend.h"
 
 namespace engine {
@@ -96,6 +97,7 @@ bool SdlWindowBackend::Open(Engine& engine, const BackendOptions& options, std::
   engine_ = &engine;
   fonts_ = std::make_unique<SdlFonts>(engine.config().assetsDir / "fonts");
   fonts_->InstallMeasurer();
+  InstallSdlLocale();
   draw_ = std::make_unique<SdlRenderBackend>(renderer_, *fonts_);
   pointer_ = std::make_unique<PointerTranslator>(engine.Service<PointerBoundary>());
   UpdateScreenSize();

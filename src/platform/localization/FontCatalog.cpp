@@ -1,0 +1,195 @@
+#include "platform/localization/FontCatalog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log/Log.h"
+#include "platform/scene/ClassState.h"
+#include "platform/scene/Engine.h"
+#include "platform/storage/Files.h"
+
+// Only the character maps are read here. Static linkage keeps stb's symbols private to this
+// file, so the software rasteriser's own copy of stb_truetype cannot clash with them.
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+
+namespace engine {
+
+namespace {
+
+struct FontFile {
+  std::vector<unsigned char> bytes;
+  stbtt_fontinfo info{};
+  bool ok = false;
+};
+
+struct FontCatalogState {
+  bool configRead = false;
+  std::filesystem::path dir;
+  std::string defaultFont = "DejaVuSans";
+  std::vector<std::string> fallbacks;
+  std::map<std::string, std::vector<std::string>, std::less<>> languageFonts;
+  std::string language;
+  uint64_t generation = 1;
+  std::map<std::string, std::unique_ptr<FontFile>, std::less<>> files;
+};
+
+FontCatalogState& S() {
+  FontCatalogState& s = ClassState<FontCatalogState>();
+  if (s.configRead) return s;
+  s.configRead = true;
+  const Engine* engine = Engine::TryGet();
+  s.dir = (engine ? engine->config().assetsDir : std::filesystem::path("assets")) / "fonts";
+  const std::filesystem::path config = s.dir / "fonts.json";
+  std::string text, error;
+  if (ReadFileText(config, text, error)) {
+    try {
+      const nlohmann::json j = nlohmann::json::parse(text);
+      if (j.contains("default")) s.defaultFont = j.at("default").get<std::string>();
+      if (j.contains("fallbacks")) s.fallbacks = j.at("fallbacks").get<std::vector<std::string>>();
+      if (j.contains("languages"))
+        for (const auto& [language, fonts] : j.at("languages").items())
+          s.languageFonts[language] = fonts.get<std::vector<std::string>>();
+    } catch (const std::exception& e) {
+      Log::Error("[Fonts] " + config.string() + ": " + e.what() + "; labels keep the font they name");
+    }
+  }
+  if (s.fallbacks.empty()) s.fallbacks.push_back(s.defaultFont);
+  return s;
+}
+
+const FontFile& File(FontCatalogState& s, std::string_view requested) {
+  const std::string name = requested.empty() ? s.defaultFont : std::string(requested);
+  auto it = s.files.find(name);
+  if (it != s.files.end()) return *it->second;
+  auto file = std::make_unique<FontFile>();
+  std::string error;
+  if (ReadFileBytes(s.dir / (name + ".ttf"), file->bytes, error)) {
+    const int offset = stbtt_GetFontOffsetForIndex(file->bytes.data(), 0);
+    file->ok = offset >= 0 && stbtt_InitFont(&file->info, file->bytes.data(), offset) != 0;
+  }
+  return *s.files.emplace(name, std::move(file)).first->second;
+}
+
+// Line breaks and tabs are laid out, never drawn.
+bool Has(const FontFile& f, char32_t c) {
+  return c == '\n' || c == '\r' || c == '\t' || (f.ok && stbtt_FindGlyphIndex(&f.info, static_cast<int>(c)) != 0);
+}
+
+// How many characters of `text` the font lacks (all of them when it cannot be read).
+size_t MissingCount(FontCatalogState& s, std::string_view font, const std::vector<char32_t>& text) {
+  const FontFile& f = File(s, font);
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [&](char32_t c) { return !Has(f, c); }));
+}
+
+}  // namespace
+
+std::vector<char32_t> DecodeUtf8(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t cp = n == 1 ? c : c & (0x7F >> n);
+    bool ok = true;
+    for (size_t k = 1; k < n; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      ok = ok && (b & 0xC0) == 0x80;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    out.push_back(ok ? cp : 0xFFFD);
+    i += ok ? n : 1;
+  }
+  return out;
+}
+
+std::string EncodeUtf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+std::string DescribeCodePoint(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  if (c < 0x20 || c == 0xFFFD) return code;
+  return std::string(code) + " '" + EncodeUtf8(c) + "'";
+}
+
+std::string FontCatalog::Resolve(std::string_view requested, std::string_view text) {
+  FontCatalogState& s = S();
+  const std::vector<char32_t> chars = DecodeUtf8(text);
+  size_t bestMissing = MissingCount(s, requested, chars);
+  if (bestMissing == 0) return std::string(requested);
+  std::string best(requested);
+  const auto tryFont = [&](const std::string& font) {
+    const size_t missing = MissingCount(s, font, chars);
+    if (missing < bestMissing) {
+      bestMissing = missing;
+      best = font;
+    }
+    return missing == 0;
+  };
+  if (auto it = s.languageFonts.find(s.language); it != s.languageFonts.end())
+    for (const std::string& font : it->second)
+      if (tryFont(font)) return best;
+  for (const std::string& font : s.fallbacks)
+    if (tryFont(font)) return best;
+  return best;
+}
+
+bool FontCatalog::Covers(std::string_view font, std::string_view text, std::vector<char32_t>* missing) {
+  FontCatalogState& s = S();
+  const FontFile& f = File(s, font);
+  bool all = true;
+  for (char32_t c : DecodeUtf8(text)) {
+    if (Has(f, c)) continue;
+    all = false;
+    if (!missing) return false;
+    if (std::find(missing->begin(), missing->end(), c) == missing->end()) missing->push_back(c);
+  }
+  return all;
+}
+
+bool FontCatalog::HasGlyph(std::string_view font, char32_t codePoint) {
+  return Has(File(S(), font), codePoint);
+}
+
+void FontCatalog::SetLanguage(std::string_view language) {
+  FontCatalogState& s = S();
+  if (s.language == language) return;
+  s.language = std::string(language);
+  ++s.generation;
+}
+
+uint64_t FontCatalog::generation() { return S().generation; }
+
+std::string FontCatalog::DefaultFont() { return S().defaultFont; }
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+// The CJK fonts under assets/fonts are generated from the localization table
+// (tools/make_font_subsets.py): the committed files are what the table needs now, and a stale
+// or missing font is named.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/EngineFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string output;
+};
+
+RunResult RunCommand(const std::string& command) {
+  RunResult result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer{};
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+  const int raw = pclose(pipe);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return result;
+}
+
+// Debian's fontTools lives with the system Python; a Python of one's own may lack it.
+std::string PythonWithFontTools() {
+  for (const char* python : {"/usr/bin/python3", "python3"})
+    if (RunCommand(std::string(python) + " -c 'import fontTools'").status == 0) return python;
+  return "";
+}
+
+std::string Tool() { return "'" + (testing_support::SourceDir() / "tools" / "make_font_subsets.py").string() + "'"; }
+
+bool HaveSource() { return fs::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"); }
+
+}  // namespace
+
+TEST(FontSubsets, TheCommittedFontsHoldExactlyWhatTheTableNeeds) {
+  const std::string python = PythonWithFontTools();
+  if (python.empty() || !HaveSource()) GTEST_SKIP() << "python3-fonttools or fonts-noto-cjk is not installed";
+  const RunResult run = RunCommand(python + " " + Tool() + " --check");
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(FontSubsets, CheckNamesAStaleAndAMissingFont) {
+  const std::string python = PythonWithFontTools();
+  if (python.empty() || !HaveSource()) GTEST_SKIP() << "python3-fonttools or fonts-noto-cjk is not installed";
+  testing_support::TempDir dir;
+  const fs::path fonts = testing_support::AssetsDir() / "fonts";
+  fs::copy_file(fonts / "NotoSansCJKjp-Lumora.ttf", dir.path() / "NotoSansCJKjp-Lumora.ttf");
+  fs::copy_file(fonts / "NotoSansCJKkr-Lumora.ttf", dir.path() / "NotoSansCJKkr-Lumora.ttf");
+  std::ofstream(dir.path() / "NotoSansCJKkr-Lumora.ttf", std::ios::app | std::ios::binary) << "x";
+  const RunResult run = RunCommand(python + " " + Tool() + " --check --fonts '" + dir.path().string() + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.find("NotoSansCJKjp-Lumora.ttf"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("NotoSansCJKkr-Lumora.ttf"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("NotoSansCJKsc-Lumora.ttf (missing)"), std::string::npos) << run.output;
+}
