@@ -91,11 +91,7 @@ TEST_F(LocalizationSetupTest, WithoutATableLabelsShowIdentifiersAndTheSavedChoic
   engine::Preferences::Get().SetString("CurrentLanguage", "Korean");
   engine::Preferences::Get().Save();
   testing_support::TempDir noAssets;
-  engine::EngineConfig config;
-  config.assetsDir = noAssets.path();
-  config.dataDir = data_.path();
-  engine_.reset();
-  engine_ = std::make_unique<engine::Engine>(config);
+  RestartWithAssets(noAssets.path());
   StartOn("de_DE");
   engine::Text* play = Label("home_play");
   Frames(1);

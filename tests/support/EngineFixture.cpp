@@ -44,10 +44,14 @@ void EngineTest::Seconds(double seconds) {
   Frames(frames);
 }
 
-void EngineTest::Restart() {
+void EngineTest::Restart() { RestartWithAssets(AssetsDir()); }
+
+void EngineTest::RestartWithAssets(const std::filesystem::path& assets) {
   const auto now = engine_->clock().localNow();
+  engine::EngineConfig config = ConfigFor(data_);
+  config.assetsDir = assets;
   engine_.reset();
-  engine_ = std::make_unique<engine::Engine>(ConfigFor(data_));
+  engine_ = std::make_unique<engine::Engine>(config);
   engine_->clock().SetLocalNow(now);
 }
 

@@ -41,6 +41,8 @@ class EngineTest : public ::testing::Test {
   void Seconds(double seconds);
   // Ends this engine and starts a fresh one on the same data folder (a restart of the game).
   void Restart();
+  // The same, with the assets under `assets` (a game installed without some of its files).
+  void RestartWithAssets(const std::filesystem::path& assets);
 
   TempDir data_;
   engine::Log::Capture log_;

@@ -3,36 +3,18 @@
 // or missing font is named.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/EngineFixture.h"
+#include "support/Command.h"
 
 namespace fs = std::filesystem;
+using testing_support::RunCommand;
+using RunResult = testing_support::CommandResult;
 
 namespace {
-
-struct RunResult {
-  int status = -1;
-  std::string output;
-};
-
-RunResult RunCommand(const std::string& command) {
-  RunResult result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
-}
 
 // Debian's fontTools lives with the system Python; a Python of one's own may lack it.
 std::string PythonWithFontTools() {
@@ -41,7 +23,7 @@ std::string PythonWithFontTools() {
   return "";
 }
 
-std::string Tool() { return "'" + (testing_support::SourceDir() / "tools" / "make_font_subsets.py").string() + "'"; }
+std::string Tool() { return testing_support::Quoted((testing_support::SourceDir() / "tools" / "make_font_subsets.py").string()); }
 
 bool HaveSource() { return fs::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"); }
 
@@ -62,7 +44,7 @@ TEST(FontSubsets, CheckNamesAStaleAndAMissingFont) {
   fs::copy_file(fonts / "NotoSansCJKjp-Lumora.ttf", dir.path() / "NotoSansCJKjp-Lumora.ttf");
   fs::copy_file(fonts / "NotoSansCJKkr-Lumora.ttf", dir.path() / "NotoSansCJKkr-Lumora.ttf");
   std::ofstream(dir.path() / "NotoSansCJKkr-Lumora.ttf", std::ios::app | std::ios::binary) << "x";
-  const RunResult run = RunCommand(python + " " + Tool() + " --check --fonts '" + dir.path().string() + "'");
+  const RunResult run = RunCommand(python + " " + Tool() + " --check --fonts " + testing_support::Quoted(dir.path().string()));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output.find("NotoSansCJKjp-Lumora.ttf"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("NotoSansCJKkr-Lumora.ttf"), std::string::npos) << run.output;

@@ -2,39 +2,11 @@
 
 #include <utility>
 
+#include "platform/localization/Utf8.h"
+
 namespace engine {
 
 namespace {
-
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not a valid one (overlong
-// forms, surrogates and values past U+10FFFF are refused, as a text editor would).
-size_t Utf8Length(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  size_t n = 0;
-  char32_t cp = 0;
-  if ((c & 0xE0) == 0xC0) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
 
 class Reader {
  public:
@@ -89,7 +61,7 @@ class Reader {
   }
   // Appends the character at pos_ (checked as UTF-8) and moves past it.
   bool TakeChar(std::string& out) {
-    const size_t n = Utf8Length(s_, pos_);
+    const size_t n = Utf8SequenceLength(s_, pos_);
     if (n == 0) return Fail(line_, column_, "the text is not valid UTF-8");
     out.append(s_.substr(pos_, n));
     Advance(n);

@@ -40,10 +40,6 @@ class FontCatalog {
   static std::string DefaultFont();
 };
 
-// Code points of a UTF-8 text; a malformed byte reads as U+FFFD.
-std::vector<char32_t> DecodeUtf8(std::string_view text);
-// One code point as UTF-8.
-std::string EncodeUtf8(char32_t codePoint);
 // "U+30EC 'レ'" for messages.
 std::string DescribeCodePoint(char32_t codePoint);
 

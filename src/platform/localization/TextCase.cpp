@@ -1,6 +1,6 @@
 #include "platform/localization/TextCase.h"
 
-#include "platform/localization/FontCatalog.h"
+#include "platform/localization/Utf8.h"
 
 namespace engine {
 

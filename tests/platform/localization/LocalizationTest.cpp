@@ -121,11 +121,7 @@ TEST_F(LocalizationTest, ABadOrMissingTableIsOneErrorAndTheGameShowsIdentifiers)
 
   // A missing file under a data folder of our own: one error naming the file.
   testing_support::TempDir assets;
-  engine::EngineConfig config;
-  config.assetsDir = assets.path();
-  config.dataDir = data_.path();
-  engine_.reset();
-  engine_ = std::make_unique<engine::Engine>(config);
+  RestartWithAssets(assets.path());
   log_.Clear();
   EXPECT_FALSE(Localization::Load());
   EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
