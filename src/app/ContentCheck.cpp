@@ -4,8 +4,10 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "app/LocalizationCheck.h"
 #include "app/SceneLoading.h"
 #include "makeup/LevelCheck.h"
 #include "platform/prefab/ComponentRegistry.h"
@@ -24,6 +26,7 @@ int RunContentCheck(const fs::path& assetsDir, std::ostream& out) {
   fs::create_directories(config.dataDir, ec);
   engine::Engine engine(config);
   RegisterLevelComponents(engine.Service<engine::ComponentRegistry>());
+  RegisterAppComponents();  // scenes with labels are laid out to measure them
 
   std::vector<std::string> problems;
 
@@ -46,6 +49,7 @@ int RunContentCheck(const fs::path& assetsDir, std::ostream& out) {
       problems.push_back(message.rfind(file.string(), 0) == 0 ? message : file.string() + ": " + message);
     engine.Advance(1);  // the check's copy is destroyed at the end of a frame
   }
+  for (std::string& p : CheckLocalization(assetsDir)) problems.push_back(std::move(p));
   for (const std::string& p : problems) out << p << "\n";
   out << "check-content: " << files.size() << " templates, " << problems.size() << " problems" << std::endl;
   return problems.empty() ? 0 : 1;

@@ -6,6 +6,7 @@
 //   assets/levels/Level_3.json: Level_3/Zones/Cheek: the zone has no child to serve as its target
 //   assets/levels/Level_4.json: refused: .../Level_4.json: /children/2/components/0/fields/distance: ...
 //
+// Then the localization table and every label showing one of its texts (LocalizationCheck.h).
 // A template the loader refuses is reported like a missing one, with the loader's message (file,
 // JSON pointer, what is wrong). The last line sums up.
 // Returns 0 when nothing was found, 1 otherwise.

@@ -26,10 +26,15 @@ class BrokenContent : public testing::Test {
   BrokenContent() : dir_(fs::temp_directory_path() / ("lumora-content-" + std::to_string(::getpid()))) {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "levels");
-    fs::copy(fs::path(LUMORA_SOURCE_DIR) / "assets" / "skeletons", dir_ / "skeletons");
+    for (const char* folder : {"skeletons", "Localization", "fonts"})
+      fs::copy(fs::path(LUMORA_SOURCE_DIR) / "assets" / folder, dir_ / folder);
   }
   ~BrokenContent() override { fs::remove_all(dir_); }
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / "levels" / name) << text; }
+  void WriteFile(const fs::path& name, const std::string& text) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name) << text;
+  }
   std::string Check(int expectCode) {
     std::ostringstream out;
     EXPECT_EQ(lumora::RunContentCheck(dir_, out), expectCode);
@@ -77,3 +82,45 @@ TEST_F(BrokenContent, TemplateWithoutLevelAtItsRootIsAProblem) {
 }
 
 }  // namespace
+
+// The table and the labels that show its texts: one line per problem, naming the identifier,
+// the language and the label.
+TEST_F(BrokenContent, TheTableAndEveryLabelShowingItsTexts) {
+  std::string header = "Key,English,French,German,Italian,Japanese,Korean,Russian,Spanish,Vietnamese,Chinese\n";
+  WriteFile("Localization/Localization.csv",
+            header +
+                "ok,OK,OK,OK,OK,OK,확인,ОК,Aceptar,OK,确定\n"
+                "next,Next,Suivant,Weiter,Avanti,次へ,다음,Далее,Siguiente,Tiếp theo,下一关\n"
+                "gap,Gap,,Lücke,Gap,Gap,Gap,Gap,Gap,Gap,Gap\n"
+                "thai,Thai ก,Thai,Thai,Thai,Thai,Thai,Thai,Thai,Thai,Thai\n"
+                "long,\"A long sentence that wraps over a few lines\",Long,Long,Long,Long,Long,Long,Long,Long,Long\n");
+  const auto label = [](const std::string& name, const std::string& id, int width, int height, bool wrap) {
+    return R"({"name": ")" + name + R"(", "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
+                                             "sizeDelta": [)" + std::to_string(width) + ", " + std::to_string(height) + R"(]}},
+        {"type": "Text", "fields": {"fontSize": 40, "wrap": )" + (wrap ? "true" : "false") + R"(}},
+        {"type": "LocalizationText", "fields": {"localizationID": ")" + id + R"("}}]})";
+  };
+  WriteFile("scenes/ui.json", R"({"objects": [{"name": "Canvas", "components": [
+      {"type": "RectTransform"}, {"type": "Canvas"},
+      {"type": "CanvasScaler", "fields": {"uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920]}}],
+    "children": [)" + label("Fits", "ok", 300, 80, false) + "," + label("Narrow", "next", 150, 80, false) + "," +
+                                label("Typo", "nxet", 300, 80, false) + "," + label("Thai", "thai", 400, 80, false) + "," +
+                                label("Wraps", "long", 400, 200, true) + "," + label("TooShort", "long", 400, 100, true) +
+                                "]}]}");
+  const std::string out = Check(1);
+  const std::string table = (dir_ / "Localization" / "Localization.csv").string();
+  const std::string scene = (dir_ / "scenes" / "ui.json").string();
+  EXPECT_NE(out.find(table + ":4: gap: French: the text is empty"), std::string::npos) << out;
+  EXPECT_NE(out.find(scene + ": Canvas/Typo: LocalizationText \"nxet\": no such identifier in the table"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find(scene + ": Canvas/Thai: \"thai\": English: no glyph for U+0E01"), std::string::npos) << out;
+  // "Weiter" and "Siguiente" are too wide for 150 at size 40; "Next" is not.
+  EXPECT_NE(out.find(scene + ": Canvas/Narrow: \"next\": Spanish: "), std::string::npos) << out;
+  EXPECT_NE(out.find("does not fit 150 x 80 at size 40 in DejaVuSans"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Canvas/Narrow: \"next\": English"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Canvas/Fits"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Canvas/Wraps"), std::string::npos) << out;  // wrapped, it fits
+  EXPECT_NE(out.find(scene + ": Canvas/TooShort: \"long\": English: "), std::string::npos) << out;
+  EXPECT_NE(out.find("(wrapped)"), std::string::npos) << out;
+}
