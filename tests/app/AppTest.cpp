@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/log/Log.h"
 #include "platform/render/Image.h"
@@ -97,4 +102,39 @@ TEST(App, AnAssetsFolderThatIsNotThereIsABadValue) {
   EXPECT_EQ(r.code, CommandLine::kExitUsage);
   EXPECT_NE(r.err.find("bad --assets"), std::string::npos);
   EXPECT_NE(r.err.find("usage: makeover"), std::string::npos);
+}
+
+// The game takes the desktop's language on its first start and keeps it: LANG=de_DE.UTF-8 on a
+// fresh data folder starts in German and stores it; a later start under LANG=fr_FR.UTF-8 stays
+// German; a fresh start under pt_BR is English.
+TEST(App, TheFirstStartTakesTheDesktopsLanguageAndLaterStartsKeepIt) {
+  struct Env {
+    std::string name;
+    std::optional<std::string> saved;
+  };
+  std::vector<Env> env = {{"LANGUAGE", {}}, {"LC_ALL", {}}, {"LANG", {}}};
+  for (Env& e : env)
+    if (const char* v = std::getenv(e.name.c_str())) e.saved = v;
+  unsetenv("LANGUAGE");
+  unsetenv("LC_ALL");
+  const auto start = [](const TempDir& data, const char* lang) {
+    setenv("LANG", lang, 1);
+    const Outcome r = RunApp(Headless(data, 2));
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::ifstream in(data.path() / "prefs.json");
+    const std::string prefs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = prefs.find("\"CurrentLanguage\": \"");
+    return at == std::string::npos ? std::string("<none>") : prefs.substr(at + 20, prefs.find('"', at + 20) - at - 20);
+  };
+  TempDir data, other;
+  EXPECT_EQ(start(data, "de_DE.UTF-8"), "German");
+  EXPECT_EQ(start(data, "fr_FR.UTF-8"), "German");
+  EXPECT_EQ(start(other, "pt_BR.UTF-8"), "English");
+  for (const Env& e : env) {
+    if (e.saved) {
+      setenv(e.name.c_str(), e.saved->c_str(), 1);
+    } else {
+      unsetenv(e.name.c_str());
+    }
+  }
 }
