@@ -129,7 +129,60 @@ class WindowTest : public ::testing::Test {
     Stop(game_);
     Stop(xvfb_);
   }
+  // Xvfb on a display number nobody uses (no lock file and no socket); false to skip.
+  bool StartDisplay() {
+    xvfb_path_ = FindOnPath("Xvfb");
+    xdotool_ = FindOnPath("xdotool");
+    if (xvfb_path_.empty() || xdotool_.empty()) return false;
+    std::error_code ec;
+    program_ = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "src/app/makeover";
+    EXPECT_TRUE(fs::exists(program_)) << program_ << " is not built";
+    int number = -1;
+    for (int n = 73; n < 200 && number < 0; ++n)
+      if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        number = n;
+    EXPECT_GE(number, 0) << "no free X display number";
+    display_ = ":" + std::to_string(number);
+    xvfb_ = Spawn({xvfb_path_, display_, "-screen", "0", "800x1100x24", "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.log");
+    EXPECT_GT(xvfb_, 0);
+    EXPECT_TRUE(PollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); }, std::chrono::seconds(10)))
+        << "Xvfb did not start: " << ReadFile(dir_.path() / "xvfb.log");
+    return true;
+  }
+  // Starts the program in the window with `args`; its output goes to `log`.
+  void StartGame(const std::vector<std::string>& args, const fs::path& log) {
+    std::vector<std::string> all{program_.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    // The system's GL and X libraries keep memory until exit; in a sanitizer build that is
+    // not this program's leak.
+    game_ = Spawn(all, {"DISPLAY=" + display_, "ASAN_OPTIONS=detect_leaks=0"}, log);
+    ASSERT_GT(game_, 0);
+  }
+  // The game's window id, once it is up.
+  std::string FindWindow(const fs::path& log) {
+    std::string window, lastSearch;
+    EXPECT_TRUE(PollUntil(
+        [&] {
+          lastSearch = Xdo({"search", "--limit", "1", "--name", "^Lumora Makeover$"});
+          window = lastSearch.substr(0, lastSearch.find('\n'));
+          return !window.empty() && window.find_first_not_of("0123456789") == std::string::npos;
+        },
+        std::chrono::seconds(30)))
+        << "no window appeared; xdotool said: " << lastSearch << "\nthe program said: " << ReadFile(log);
+    return window;
+  }
+  std::string Xdo(const std::vector<std::string>& args) { return ::Xdo(xdotool_, display_, args, dir_.path()); }
+  // Ends the program as closing the window does (SDL makes SIGTERM a quit); its exit code.
+  int Close() {
+    ::kill(game_, SIGTERM);
+    const int code = WaitFor(game_, std::chrono::seconds(10));
+    game_ = code < 0 ? game_ : -1;
+    return code;
+  }
+
   testing_support::TempDir dir_;
+  std::string xvfb_path_, xdotool_, display_;
+  fs::path program_;
   pid_t xvfb_ = -1;
   pid_t game_ = -1;
 };
@@ -137,63 +190,36 @@ class WindowTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(WindowTest, DraggingTheDemoToolWithRealXEventsMovesIt) {
-  const std::string xvfb = FindOnPath("Xvfb");
-  const std::string xdotool = FindOnPath("xdotool");
-  if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs both)";
-  std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "src/app/makeover";
-  ASSERT_TRUE(fs::exists(program)) << program << " is not built";
-
-  // A display number nobody uses: no lock file and no socket.
-  int number = -1;
-  for (int n = 73; n < 200 && number < 0; ++n)
-    if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-      number = n;
-  ASSERT_GE(number, 0) << "no free X display number";
-  const std::string display = ":" + std::to_string(number);
-  xvfb_ = Spawn({xvfb, display, "-screen", "0", "800x1100x24", "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.log");
-  ASSERT_GT(xvfb_, 0);
-  ASSERT_TRUE(PollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); }, std::chrono::seconds(10)))
-      << "Xvfb did not start: " << ReadFile(dir_.path() / "xvfb.log");
+  if (!StartDisplay()) GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs both)";
+  ASSERT_FALSE(HasFailure());
+  const fs::path program = program_;
+  const std::string display = display_, xdotool = xdotool_;
 
   const fs::path log = dir_.path() / "game.log";
   const fs::path shot = dir_.path() / "shot.png";
   const fs::path recording = dir_.path() / "session.jsonl";
-  game_ = Spawn({program.string(), "--scene", "scenes/engine_demo", "--assets", testing_support::AssetsDir().string(),
-                 "--data-dir", (dir_.path() / "data").string(), "--frames", "3600", "--screenshot", shot.string(),
-                 "--record", recording.string()},
-                // The system's GL and X libraries keep memory until exit; in a sanitizer build
-                // that is not this program's leak.
-                {"DISPLAY=" + display, "ASAN_OPTIONS=detect_leaks=0"}, log);
-  ASSERT_GT(game_, 0);
-  std::string window, lastSearch;
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        lastSearch = Xdo(xdotool, display, {"search", "--limit", "1", "--name", "^Lumora Makeover$"}, dir_.path());
-        window = lastSearch.substr(0, lastSearch.find('\n'));
-        return !window.empty() && window.find_first_not_of("0123456789") == std::string::npos;
-      },
-      std::chrono::seconds(30)))
-      << "no window appeared; xdotool said: " << lastSearch << "\nthe program said: " << ReadFile(log);
+  StartGame({"--scene", "scenes/engine_demo", "--assets", testing_support::AssetsDir().string(), "--data-dir",
+             (dir_.path() / "data").string(), "--frames", "3600", "--screenshot", shot.string(), "--record",
+             recording.string()},
+            log);
+  const std::string window = FindWindow(log);
+  ASSERT_FALSE(window.empty());
 
   // The demo tool stands at world (2.6, 1.2); the 540x960 window shows 15 world units of
   // height (64 px each) centred on the origin: pixel (436, 403). Drag it to (270, 600),
   // world (0, -1.875).
-  Xdo(xdotool, display, {"mousemove", "--window", window, "436", "403"}, dir_.path());
-  Xdo(xdotool, display, {"mousedown", "1"}, dir_.path());
+  Xdo({"mousemove", "--window", window, "436", "403"});
+  Xdo({"mousedown", "1"});
   for (int step = 1; step <= 5; ++step) {
     const int x = 436 + (270 - 436) * step / 5;
     const int y = 403 + (600 - 403) * step / 5;
-    Xdo(xdotool, display, {"mousemove", "--window", window, std::to_string(x), std::to_string(y)}, dir_.path());
+    Xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
   }
-  Xdo(xdotool, display, {"mouseup", "1"}, dir_.path());
+  Xdo({"mouseup", "1"});
   ASSERT_TRUE(PollUntil([&] { return ReadFile(log).find("dropped at") != std::string::npos; }, std::chrono::seconds(10)))
       << "the drop was not reported: " << ReadFile(log);
 
-  ::kill(game_, SIGTERM);  // SDL makes this a quit, as closing the window does
-  const int code = WaitFor(game_, std::chrono::seconds(10));
-  game_ = code < 0 ? game_ : -1;
-  ASSERT_EQ(code, 0) << ReadFile(log);
+  ASSERT_EQ(Close(), 0) << ReadFile(log);
 
   const std::string out = ReadFile(log);
   std::smatch m;
@@ -227,4 +253,68 @@ TEST_F(WindowTest, DraggingTheDemoToolWithRealXEventsMovesIt) {
   ASSERT_TRUE(std::regex_search(replayed, r, std::regex(R"(\[DemoDragTool\] 'Tool' dropped at \(([^)]+)\))")))
       << replayed;
   EXPECT_EQ(r[1].str(), std::regex_replace(m[0].str(), std::regex(R"(.*\(([^)]+)\))"), "$1")) << replayed;
+}
+
+// A player's first minute in the real window: the splash, the home screen, Play pressed with
+// the mouse, and the first step of the first level (foam sprayed on ten spots of the face)
+// done by dragging the bottle with real X events. The step's completion is what the game
+// saves: the stage's saved steps in GameData.gd hold step 0.
+TEST_F(WindowTest, FromTheSplashToTheFirstStepOfTheFirstLevel) {
+  if (!StartDisplay()) GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs both)";
+  ASSERT_FALSE(HasFailure());
+  // No app-open advert over the splash, so the home screen comes when the 5 s bar is full.
+  const fs::path services = dir_.path() / "services.json";
+  std::ofstream(services) << R"({"mobileAds": {"appOpen": {"loadFailRate": 1.0}}})";
+  const fs::path data = dir_.path() / "data";
+  const fs::path log = dir_.path() / "game.log";
+  StartGame({"--assets", testing_support::AssetsDir().string(), "--data-dir", data.string(), "--services",
+             services.string(), "--frames", "36000"},
+            log);
+  const std::string window = FindWindow(log);
+  ASSERT_FALSE(window.empty());
+  auto click = [&](int x, int y) {
+    Xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    Xdo({"click", "1"});
+  };
+
+  // Play: 540 x 200 canvas units standing 330 above the bottom of the 1080-wide canvas, so its
+  // middle is at pixel (270, 960 - 430 / 2). Clicks on the splash reach nothing; the player
+  // clicks until the level starts (the analytics file then holds its level_start).
+  const auto started = Clock::now();
+  std::chrono::milliseconds firstLevelAfter{-1};
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        click(270, 745);
+        if (ReadFile(data / "analytics.jsonl").find("level_start") == std::string::npos) return false;
+        firstLevelAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        return true;
+      },
+      std::chrono::seconds(40)))
+      << "Play never started a level: " << ReadFile(log);
+  EXPECT_GE(firstLevelAfter.count(), 4500) << "the splash takes the clicks for its 5 s";
+
+  // The bottle rests at pixel (382, 720) once the step's intro is over; its nozzle is 31 px
+  // left of and 98 px above the finger. Spray each of the ten spots, dragging again until the
+  // step is done and saved.
+  const int spots[10][2] = {{198, 390}, {270, 364}, {342, 390}, {171, 480}, {369, 480},
+                            {180, 552}, {360, 552}, {225, 596}, {315, 596}, {270, 516}};
+  auto stepSaved = [&] {
+    const fs::path dump = dir_.path() / "dump.json";
+    pid_t tool = Spawn({program_.string(), "save", "dump", (data / "GameData.gd").string()}, {}, dump);
+    if (tool <= 0 || WaitFor(tool, std::chrono::seconds(10)) != 0) return false;
+    return std::regex_search(ReadFile(dump), std::regex(R"("saveStep"\s*:\s*\[\s*\{\s*"index"\s*:\s*0)"));
+  };
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  for (int attempt = 0; attempt < 4 && !stepSaved(); ++attempt) {
+    Xdo({"mousemove", "--window", window, "382", "720"});
+    Xdo({"mousedown", "1"});
+    for (const auto& spot : spots) {
+      Xdo({"mousemove", "--window", window, std::to_string(spot[0] + 31), std::to_string(spot[1] + 98)});
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    Xdo({"mouseup", "1"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+  EXPECT_TRUE(stepSaved()) << "step 0 was not done: " << ReadFile(log);
+  ASSERT_EQ(Close(), 0) << ReadFile(log);
 }
