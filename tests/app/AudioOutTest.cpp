@@ -5,6 +5,7 @@
 // samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -26,6 +27,7 @@ using engine::LogLevel;
 namespace {
 
 constexpr int kRate = 48000;
+constexpr long kHomeFrames = 12 * 60;  // the home screen shows from about 6 s on (first launch)
 
 struct Recording {
   bool won = false;
@@ -34,15 +36,20 @@ struct Recording {
   std::string bytes;
 };
 
-// Level_1 played by the bot inside the game (headless, --level) with its sound recorded.
+// Level_1 played by the bot inside the game (headless, --level), or the game left on its home
+// screen, with its sound recorded.
 // `musicOff` saves the music switch as off first, as the settings screen would.
-Recording Record(const fs::path& assets, const fs::path& dir, bool musicOff) {
+Recording Record(const fs::path& assets, const fs::path& dir, bool musicOff, bool homeScreen = false) {
   fs::create_directories(dir / "data");
   if (musicOff) std::ofstream(dir / "data" / "prefs.json") << R"({"int": {"Music": 0}})";
   lumora::CommandLine o;
   o.headless = true;
-  o.autoplay = true;
-  o.level = "Level_1";
+  if (homeScreen) {
+    o.frames = kHomeFrames;  // the game from its start: splash, then the home screen, nobody playing
+  } else {
+    o.autoplay = true;
+    o.level = "Level_1";
+  }
   o.assetsDir = assets;
   o.dataDir = dir / "data";
   o.maxGameSeconds = 300;
@@ -51,7 +58,7 @@ Recording Record(const fs::path& assets, const fs::path& dir, bool musicOff) {
   std::vector<lumora::LevelOutcome> levels;
   const int code = lumora::App::Run(o, lumora::ServicesOptions{}, std::chrono::steady_clock::now(), out, err, &levels);
   Recording r;
-  r.won = code == 0 && levels.size() == 1 && levels[0].result == "won";
+  r.won = code == 0 && (homeScreen || (levels.size() == 1 && levels[0].result == "won"));
   if (!levels.empty()) r.levelFrames = levels[0].frames;
   std::ifstream in(*o.audioOut, std::ios::binary);
   r.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -122,4 +129,23 @@ TEST(AudioOut, MusicIsHeardWhileOnAndOnlyTheEffectsRemainOnceItIsSwitchedOff) {
   }
   EXPECT_GT(quiet, 20) << "the level has quiet stretches to listen in";
   EXPECT_EQ(heard, quiet) << "the music plays through every quiet stretch";
+}
+
+// The home screen with nobody playing: with music on the home track sounds all through it; with
+// music switched off there is nothing to hear at all (not even the opening jingle, which plays
+// only while music is on).
+TEST(AudioOut, TheHomeScreenHasItsMusicOnlyWhileMusicIsOn) {
+  testing_support::TempDir dir;
+  engine::Log::Capture log;
+  const Recording on = Record(testing_support::AssetsDir(), dir.path() / "on", false, true);
+  const Recording off = Record(testing_support::AssetsDir(), dir.path() / "off", true, true);
+  ASSERT_EQ(on.pcm.size(), static_cast<size_t>(kHomeFrames) * (kRate / 60) * 2);
+  ASSERT_EQ(off.pcm.size(), on.pcm.size());
+  const size_t window = kRate / 10;
+  int silent = 0;
+  for (size_t from = kRate * 6; from + window <= on.pcm.size() / 2; from += window)
+    if (Rms(on.pcm, from, window) < 0.01) ++silent;
+  EXPECT_EQ(silent, 0) << "the music plays through the home screen";
+  EXPECT_TRUE(std::all_of(off.pcm.begin(), off.pcm.end(), [](int16_t v) { return v == 0; }))
+      << "with music off the home screen is silent";
 }
