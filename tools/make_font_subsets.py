@@ -3,7 +3,7 @@
 
 The Japanese, Korean and Chinese texts of assets/Localization/*.csv are drawn with Noto Sans
 CJK (Debian's fonts-noto-cjk). The whole collection weighs 19 MB, so the game carries one
-small TrueType font per language instead, holding:
+small TrueType font per language and weight (regular, bold) instead, holding:
   - every character of that language's column,
   - every character of the table outside Latin, Greek and Cyrillic (so a language's name in
     its own script, shown in every language's popup, can be drawn with any of the three),
@@ -11,7 +11,7 @@ small TrueType font per language instead, holding:
 Outlines are converted from CFF to TrueType quadratics so every renderer (SDL_ttf, the
 software rasteriser's stb_truetype) reads them the same way.
 
-    make_font_subsets.py           # write assets/fonts/NotoSansCJK??-Lumora.ttf
+    make_font_subsets.py           # write assets/fonts/NotoSansCJK??[-Bold]-Lumora.ttf
     make_font_subsets.py --check   # build in memory, compare with the committed files
     make_font_subsets.py --list    # the characters each font gets, nothing written
     make_font_subsets.py --fonts DIR [--check]   # another fonts folder
@@ -30,13 +30,20 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLES = os.path.join(ROOT, "assets", "Localization", "*.csv")
 FONTS = os.path.join(ROOT, "assets", "fonts")
-SOURCE = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
+SOURCES = {
+    "Regular": "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    "Bold": "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+}
 
-# Output font -> (the table's language, family name inside the collection).
+# Output font -> (the table's language, family name inside the collection, weight). The bold
+# faces serve labels that ask for DejaVuSans-Bold.
 SUBSETS = {
-    "NotoSansCJKjp-Lumora": ("Japanese", "Noto Sans CJK JP"),
-    "NotoSansCJKkr-Lumora": ("Korean", "Noto Sans CJK KR"),
-    "NotoSansCJKsc-Lumora": ("Chinese", "Noto Sans CJK SC"),
+    "NotoSansCJKjp-Lumora": ("Japanese", "Noto Sans CJK JP", "Regular"),
+    "NotoSansCJKkr-Lumora": ("Korean", "Noto Sans CJK KR", "Regular"),
+    "NotoSansCJKsc-Lumora": ("Chinese", "Noto Sans CJK SC", "Regular"),
+    "NotoSansCJKjp-Bold-Lumora": ("Japanese", "Noto Sans CJK JP", "Bold"),
+    "NotoSansCJKkr-Bold-Lumora": ("Korean", "Noto Sans CJK KR", "Bold"),
+    "NotoSansCJKsc-Bold-Lumora": ("Chinese", "Noto Sans CJK SC", "Bold"),
 }
 
 
@@ -76,7 +83,7 @@ def characters(by_language):
         shared.update(ch for ch in chars if not is_plain_script(ch))
     ascii_printable = {chr(c) for c in range(0x20, 0x7F)}
     out = {}
-    for name, (language, _family) in SUBSETS.items():
+    for name, (language, _family, _weight) in SUBSETS.items():
         if language not in by_language:
             fail("the table has no %s column for %s" % (language, name))
         chars = set(by_language[language]) | shared | ascii_printable
@@ -84,15 +91,16 @@ def characters(by_language):
     return out
 
 
-def load_source(family):
+def load_source(family, weight):
     from fontTools.ttLib import TTCollection
 
-    if not os.path.exists(SOURCE):
-        fail(SOURCE + " is missing: apt-get install fonts-noto-cjk")
-    for font in TTCollection(SOURCE, lazy=True).fonts:
+    source = SOURCES[weight]
+    if not os.path.exists(source):
+        fail(source + " is missing: apt-get install fonts-noto-cjk")
+    for font in TTCollection(source, lazy=True).fonts:
         if font["name"].getDebugName(1) == family:
             return font
-    fail("no face '%s' in %s" % (family, SOURCE))
+    fail("no face '%s' in %s" % (family, source))
 
 
 def to_truetype(font):
@@ -138,8 +146,8 @@ def to_truetype(font):
 def build(name, chars):
     from fontTools import subset
 
-    _language, family = SUBSETS[name]
-    font = load_source(family)
+    _language, family, weight = SUBSETS[name]
+    font = load_source(family, weight)
     options = subset.Options()
     options.layout_features = ["kern", "liga", "locl", "ccmp", "palt", "halt"]
     options.name_IDs = ["*"]

@@ -25,7 +25,10 @@ std::string PythonWithFontTools() {
 
 std::string Tool() { return testing_support::Quoted((testing_support::SourceDir() / "tools" / "make_font_subsets.py").string()); }
 
-bool HaveSource() { return fs::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"); }
+bool HaveSource() {
+  return fs::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc") &&
+         fs::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc");
+}
 
 }  // namespace
 

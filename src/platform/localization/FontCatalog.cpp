@@ -31,12 +31,25 @@ struct FontFile {
   bool ok = false;
 };
 
+// Where a font's missing glyphs are looked for.
+struct Chain {
+  std::vector<std::string> fallbacks;
+  std::map<std::string, std::vector<std::string>, std::less<>> languageFonts;
+};
+
+void ReadChain(const nlohmann::json& j, Chain& chain) {
+  if (j.contains("fallbacks")) chain.fallbacks = j.at("fallbacks").get<std::vector<std::string>>();
+  if (j.contains("languages"))
+    for (const auto& [language, fonts] : j.at("languages").items())
+      chain.languageFonts[language] = fonts.get<std::vector<std::string>>();
+}
+
 struct FontCatalogState {
   bool configRead = false;
   std::filesystem::path dir;
   std::string defaultFont = "DejaVuSans";
-  std::vector<std::string> fallbacks;
-  std::map<std::string, std::vector<std::string>, std::less<>> languageFonts;
+  Chain chain;                                      // for fonts without their own
+  std::map<std::string, Chain, std::less<>> fonts;  // a font's own chain ("DejaVuSans-Bold")
   std::string language;
   uint64_t generation = 1;
   std::map<std::string, std::unique_ptr<FontFile>, std::less<>> files;
@@ -54,15 +67,14 @@ FontCatalogState& S() {
     try {
       const nlohmann::json j = nlohmann::json::parse(text);
       if (j.contains("default")) s.defaultFont = j.at("default").get<std::string>();
-      if (j.contains("fallbacks")) s.fallbacks = j.at("fallbacks").get<std::vector<std::string>>();
-      if (j.contains("languages"))
-        for (const auto& [language, fonts] : j.at("languages").items())
-          s.languageFonts[language] = fonts.get<std::vector<std::string>>();
+      ReadChain(j, s.chain);
+      if (j.contains("fonts"))
+        for (const auto& [font, own] : j.at("fonts").items()) ReadChain(own, s.fonts[font]);
     } catch (const std::exception& e) {
       Log::Error("[Fonts] " + config.string() + ": " + e.what() + "; labels keep the font they name");
     }
   }
-  if (s.fallbacks.empty()) s.fallbacks.push_back(s.defaultFont);
+  if (s.chain.fallbacks.empty()) s.chain.fallbacks.push_back(s.defaultFont);
   return s;
 }
 
@@ -113,10 +125,12 @@ std::string FontCatalog::Resolve(std::string_view requested, std::string_view te
     }
     return missing == 0;
   };
-  if (auto it = s.languageFonts.find(s.language); it != s.languageFonts.end())
+  const auto own = s.fonts.find(requested.empty() ? std::string_view(s.defaultFont) : requested);
+  const Chain& chain = own != s.fonts.end() ? own->second : s.chain;
+  if (auto it = chain.languageFonts.find(s.language); it != chain.languageFonts.end())
     for (const std::string& font : it->second)
       if (tryFont(font)) return best;
-  for (const std::string& font : s.fallbacks)
+  for (const std::string& font : chain.fallbacks)
     if (tryFont(font)) return best;
   return best;
 }

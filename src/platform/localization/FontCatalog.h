@@ -6,8 +6,11 @@
 //
 //   {"default": "DejaVuSans",
 //    "fallbacks": ["DejaVuSans", "NotoSansCJKsc-Lumora", ...],
-//    "languages": {"Japanese": ["NotoSansCJKjp-Lumora"], ...}}
+//    "languages": {"Japanese": ["NotoSansCJKjp-Lumora"], ...},
+//    "fonts": {"DejaVuSans-Bold": {"fallbacks": [...], "languages": {...}}}}
 //
+// A font listed under "fonts" has its own lists (a bold label falls back to bold faces); the
+// others use the lists at the top.
 // When no font has them all, the one missing the fewest characters is used (the content check
 // reports such texts). Font files are "fonts/<name>.ttf"; only their character maps are read
 // here, the backends draw with the name this returns. Line breaks and tabs need no glyph.

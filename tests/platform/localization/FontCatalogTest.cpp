@@ -29,7 +29,7 @@ TEST_F(FontCatalogTest, LabelsPickTheFontThatHasTheirGlyphs) {
       {"", "プレイ", "NotoSansCJKsc-Lumora"},
       {"", "한국어", "NotoSansCJKsc-Lumora"},
       {"", "\u0E01", ""},                                  // Thai: nobody has it, keep the label's own
-      {"DejaVuSans-Bold", "レベル 7", "NotoSansCJKsc-Lumora"},  // digits and kana in one face
+      {"DejaVuSans-Bold", "レベル 7", "NotoSansCJKsc-Bold-Lumora"},  // a bold label keeps to bold faces
   };
   for (const Case& c : cases) EXPECT_EQ(FontCatalog::Resolve(c.requested, c.text), c.font) << c.text;
 }
@@ -41,8 +41,10 @@ TEST_F(FontCatalogTest, TheCurrentLanguageFontsComeFirstAndLabelsFollowAChange) 
   EXPECT_EQ(label.drawnFont(), "NotoSansCJKsc-Lumora");
   engine::Localization::SetCurrentLanguage("Japanese");
   EXPECT_EQ(label.drawnFont(), "NotoSansCJKjp-Lumora");  // the Japanese forms of the kanji
+  label.font = "DejaVuSans-Bold";
+  EXPECT_EQ(label.drawnFont(), "NotoSansCJKjp-Bold-Lumora");
   label.text = "Play";
-  EXPECT_EQ(label.drawnFont(), "");
+  EXPECT_EQ(label.drawnFont(), "DejaVuSans-Bold");
 }
 
 TEST_F(FontCatalogTest, CoverageNamesTheMissingCharacters) {
