@@ -20,7 +20,10 @@
 #include "platform/ui/RectTransform.h"
 #include "screens/GameUIManager.h"
 #include "screens/UIHome.h"
+#include "screens/UIIngame.h"
 #include "screens/UISplash.h"
+#include "play/SelectItem.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -87,16 +90,27 @@ GameDriver::GameDriver(engine::Engine& engine, GameDriverOptions options, std::o
        EventCallback(this, "OnLevelLoadFailed", [this](const std::any& p) { OnLevelLoadFailed(p); })},
   };
   if (o_.autoplay) {
-    // The HUD's answers to the level's item choices: the first item, no optional step.
-    listeners_.push_back({EventID::SelectItem, EventCallback(this, "OnSelectItem", [this](const std::any&) {
-                            Later([] { EventDispatcher::Instance().PostEvent(EventID::ChooseItem, int32_t{0}); });
-                          })});
-    listeners_.push_back({EventID::RequestConfirmItem, EventCallback(this, "OnRequestConfirmItem", [this](const std::any&) {
-                            Later([] { EventDispatcher::Instance().PostEvent(EventID::ConfirmItem); });
-                          })});
-    listeners_.push_back({EventID::SelectMainItem, EventCallback(this, "OnSelectMainItem", [this](const std::any&) {
-                            Later([] { EventDispatcher::Instance().PostEvent(EventID::ConfirmMainItem, false); });
-                          })});
+    // The level's item choices: the first item, no optional step. With the HUD in the scene
+    // its panel's buttons are pressed; without one the bus gets the answers the HUD would post.
+    auto choice = [this](Choice kind, std::function<void()> answer) {
+      return [this, kind, answer = std::move(answer)](const std::any&) {
+        if (FindFirst<UIIngame>(engine_)) {
+          choice_ = kind;
+          choicePressed_ = false;
+        } else {
+          Later(answer);
+        }
+      };
+    };
+    listeners_.push_back({EventID::SelectItem, EventCallback(this, "OnSelectItem", choice(Choice::Item, [] {
+                            EventDispatcher::Instance().PostEvent(EventID::ChooseItem, int32_t{0});
+                          }))});
+    listeners_.push_back({EventID::RequestConfirmItem, EventCallback(this, "OnRequestConfirmItem", choice(Choice::Confirm, [] {
+                            EventDispatcher::Instance().PostEvent(EventID::ConfirmItem);
+                          }))});
+    listeners_.push_back({EventID::SelectMainItem, EventCallback(this, "OnSelectMainItem", choice(Choice::Skip, [] {
+                            EventDispatcher::Instance().PostEvent(EventID::ConfirmMainItem, false);
+                          }))});
   }
   auto& bus = EventDispatcher::Instance();
   for (const auto& [id, callback] : listeners_) bus.RegisterListener(id, callback);
@@ -140,10 +154,19 @@ void GameDriver::Tick() {
       break;
     }
     case Phase::Playing:
-      if (bot_) bot_->Tick();
+      if (choice_ != Choice::None) {
+        AnswerOnPanel();
+      } else if (bot_) {
+        bot_->Tick();
+      }
       break;
     case Phase::Won:
-      if (o_.autoplay && now - phaseStart_ >= kNextAfterWin) Ask();  // Next, as the HUD's button posts it
+      if (!o_.autoplay || now - phaseStart_ < kNextAfterWin) break;
+      if (FindFirst<UIIngame>(engine_)) {
+        if (UIIngame* hud = FindFirst<UIIngame>(engine_); PressButton(hud->btnNext.get())) WaitForLevel();
+      } else {
+        Ask();  // a scene without the HUD: what its Next button would post
+      }
       break;
     default:
       break;
@@ -243,21 +266,48 @@ void GameDriver::OnLevelLoadFailed(const std::any& param) {
 
 // --- Actions --------------------------------------------------------------------------------
 
-bool GameDriver::PressHomePlay() {
-  // A player presses Play once the home screen stands open and nothing covers it.
-  UIHome* home = FindFirst<UIHome>(engine_);
-  engine::Button* play = home ? home->btnPlay.get() : nullptr;
-  if (!play || !home->gameObject()->activeInHierarchy() || home->state() != UIAnimStatus::IsShow) return false;
-  if (const GameUIManager* screens = FindFirst<GameUIManager>(engine_))
-    if (const UISplash* splash = screens->uiSplash.get(); splash && splash->gameObject()->activeInHierarchy()) return false;
-  if (engine::Services::Get().screen().isShowing()) return false;  // an advert over the home screen takes taps
-  const auto* rect = play->gameObject()->GetComponent<engine::RectTransform>();
-  if (!rect || !play->gameObject()->activeInHierarchy()) return false;
+bool GameDriver::PressButton(engine::Button* button) {
+  if (!button || !button->gameObject()->activeInHierarchy() || !button->IsInteractable()) return false;
+  if (engine::Services::Get().screen().isShowing()) return false;  // an advert takes the taps
+  const auto* rect = button->gameObject()->GetComponent<engine::RectTransform>();
+  if (!rect) return false;
   const engine::Rect r = rect->ScreenRect();
   const engine::Vector2 centre{r.x + r.width / 2, r.y + r.height / 2};
   Mouse(engine::RawPointerKind::MouseDown, centre);
   releaseAt_ = centre;
   return true;
+}
+
+void GameDriver::AnswerOnPanel() {
+  UIIngame* hud = FindFirst<UIIngame>(engine_);
+  const engine::CanvasGroup* panel = hud ? hud->cgSelectItem.get() : nullptr;
+  if (!panel) {
+    choice_ = Choice::None;
+    return;
+  }
+  if (panel->alpha < 1 || !panel->interactable) {
+    if (choicePressed_) choice_ = Choice::None;  // the panel closed on the answer
+    return;
+  }
+  if (releaseAt_) return;  // one press at a time
+  if (choice_ == Choice::Item && !itemChosen_) {
+    const SelectItem* first = hud->btnSelectItems.empty() ? nullptr : hud->btnSelectItems.front().get();
+    if (first && PressButton(first->button.get())) itemChosen_ = true;
+    return;
+  }
+  if (PressButton(hud->btnNextStep.get())) {
+    choicePressed_ = true;
+    itemChosen_ = false;
+  }
+}
+
+bool GameDriver::PressHomePlay() {
+  // A player presses Play once the home screen stands open and nothing covers it.
+  UIHome* home = FindFirst<UIHome>(engine_);
+  if (!home || !home->gameObject()->activeInHierarchy() || home->state() != UIAnimStatus::IsShow) return false;
+  if (const GameUIManager* screens = FindFirst<GameUIManager>(engine_))
+    if (const UISplash* splash = screens->uiSplash.get(); splash && splash->gameObject()->activeInHierarchy()) return false;
+  return PressButton(home->btnPlay.get());
 }
 
 void GameDriver::WaitForLevel() {

@@ -42,6 +42,7 @@
 #include "platform/scene/Object.h"
 
 namespace engine {
+class Button;
 class Engine;
 }
 
@@ -99,6 +100,9 @@ class GameDriver {
 
  private:
   enum class Phase { WaitData, WaitReady, WaitHome, Asked, Playing, Won, Over };
+  // What the HUD's item panel asks: choose among items, confirm the choice, or an optional
+  // item that costs an advert (skipped).
+  enum class Choice { None, Item, Confirm, Skip };
 
   void OnDataLoaded();
   void OnInitLevelInfo(const std::any& param);
@@ -114,6 +118,11 @@ class GameDriver {
   void Later(std::function<void()> action);
   // Presses the home screen's Play button through the pointer; false while it is not there.
   bool PressHomePlay();
+  // Presses a button at its centre through the pointer (released in the next frame); false
+  // while it is hidden, not interactable or covered by an advert.
+  bool PressButton(engine::Button* button);
+  // Answers the HUD's item panel: the first item (for a choice), then its next-step button.
+  void AnswerOnPanel();
 
   engine::Engine& engine_;
   GameDriverOptions o_;
@@ -136,6 +145,9 @@ class GameDriver {
   std::chrono::steady_clock::time_point askedAt_{};
   bool waitFirstFrame_ = false;
   std::optional<engine::Vector2> releaseAt_;  // the press to lift in the next frame
+  Choice choice_ = Choice::None;
+  bool itemChosen_ = false;     // the first item was pressed on the open panel
+  bool choicePressed_ = false;  // the panel's next-step button was pressed
   std::vector<LevelOutcome> outcomes_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // what the data-loaded handler checks
 };
