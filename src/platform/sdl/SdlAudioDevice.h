@@ -1,7 +1,9 @@
 #pragma once
 // The sound card: one SDL audio device (stereo float, 48 kHz asked for, whatever SDL gives
-// accepted) whose callback asks the engine's mixer for samples. When no device opens, one
-// warning says why and the game goes on silent: the mixer then moves playheads by itself.
+// accepted) whose callback asks the engine's mixer for samples. The callback runs on SDL's audio
+// thread and must never wait: the mixer takes no lock and allocates nothing there, and the music
+// is decoded ahead on the mixer's own streaming thread. When no device opens, one warning says
+// why and the game goes on silent: the mixer then moves playheads by itself.
 
 #include <SDL2/SDL.h>
 
