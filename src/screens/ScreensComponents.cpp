@@ -18,6 +18,9 @@
 #include "screens/UILevel.h"
 #include "screens/UIListLevel.h"
 #include "screens/UIPopupInternet.h"
+#include "screens/UIPopupLanguage.h"
+#include "screens/UISetting.h"
+#include "data/LanguageObj.h"
 #include "screens/UIPopupRate.h"
 #include "screens/UISplash.h"
 #include "screens/UIToast.h"
@@ -102,6 +105,19 @@ void RegisterScreensComponents(engine::ComponentRegistry& registry) {
     f.Ref("btnReplayStep", c.btnReplayStep);
     f.Ref("btnSelectItems", c.btnSelectItems);
     f.Ref("cvInter", c.cvInter);
+  });
+  registry.Register<UISetting>("UISetting", [](engine::FieldReader& f, UISetting& c) {
+    f.Ref("btnBack", c.btnBack);
+    f.Ref("btnLanguage", c.btnLanguage);
+    f.Ref("txtAppVersion", c.txtAppVersion);
+    f.Ref("languageObj", c.languageObj);
+    f.Ref("currentLanguageImg", c.currentLanguageImg);
+  });
+  registry.Register<UIPopupLanguage>("UIPopupLanguage", [](engine::FieldReader& f, UIPopupLanguage& c) {
+    f.Ref("btnBack", c.btnBack);
+    f.Field("entryPrefab", c.entryPrefab);
+    f.Ref("languageGroup", c.languageGroup);
+    f.Field("spacing", c.spacing);
   });
   registry.Register<UIPopupRate>("UIPopupRate", [](engine::FieldReader& f, UIPopupRate& c) {
     f.Ref("stars", c.stars);

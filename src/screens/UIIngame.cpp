@@ -117,7 +117,17 @@ void UIIngame::Start() {
     if (!hud.isOutro) Post(EventID::ShowListLevel);
   });
   Reset();
-  started_ = true;
+  languageChanged_ = engine::Localization::OnLanguageChanged([self] {
+    if (UIIngame* live = self.get()) {
+      live->UpdateText();
+      live->ShowTitle();
+    }
+  });
+}
+
+void UIIngame::ShowTitle() {
+  if (engine::Text* title = txtCurrentLevel.get())
+    title->SetText(engine::Localization::Localize("hud_level", {std::to_string(LevelNumber())}));
 }
 
 void UIIngame::Reset() {
@@ -133,7 +143,7 @@ void UIIngame::Reset() {
 void UIIngame::UpdateText() {
   engine::Text* caption = txtQuestion.get();
   if (!caption) return;
-  caption->SetText(currentHint);
+  caption->SetText(currentHint.empty() ? std::string() : engine::Localization::Localize(currentHint));
   if (engine::RectTransform* plate = bgText.get())
     plate->sizeDelta = {caption->preferredWidth() + 150, caption->preferredHeight() + 40};
 }
@@ -143,7 +153,7 @@ void UIIngame::UpdateText() {
 void UIIngame::InitLevelHandler() {
   adPosition = "level_" + std::to_string(LevelNumber());
   Reset();
-  if (engine::Text* title = txtCurrentLevel.get()) title->SetText("LEVEL " + std::to_string(LevelNumber()));
+  ShowTitle();
 }
 
 void UIIngame::FinishLevelHandler() {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/localization/Localization.h"
 #include "platform/math/Math.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
@@ -113,7 +114,8 @@ class UIIngame : public engine::Component {
   engine::Routine InterBetweenSteps();
   engine::Vector2 CanvasPointOf(engine::Vector2 world) const;
   void HideHand();
-  bool started_ = false;
+  void ShowTitle();
+  engine::LanguageSubscription languageChanged_;
 };
 
 }  // namespace lumora

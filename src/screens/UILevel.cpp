@@ -3,6 +3,8 @@
 #include "audio/SoundManager.h"
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
+#include "data/LocalizationText.h"
+#include "platform/localization/Localization.h"
 #include "data/StagesAsset.h"
 #include "data/ThumbnailManager.h"
 #include "platform/scene/GameObject.h"
@@ -31,7 +33,14 @@ void UILevel::FillData(int32_t stageIndex) {
   if (engine::GameObject* lock = iconLock.get()) lock->SetActive(locked);
   if (engine::GameObject* lock = imgLock.get()) lock->SetActive(locked);
   if (engine::Button* button = btn.get()) button->interactable = !locked;
-  if (engine::Text* label = text.get()) label->SetText("Level " + std::to_string(stage->level));
+  // The label follows language changes when it carries its LocalizationText ("levels_cell").
+  if (engine::Text* label = text.get()) {
+    const std::vector<std::string> number{std::to_string(stage->level)};
+    if (auto* localized = label->gameObject()->GetComponent<LocalizationText>())
+      localized->SetArguments(number);
+    else
+      label->SetText(engine::Localization::Localize("levels_cell", number));
+  }
   if (engine::UIImage* picture = img.get()) {
     if (const ThumbnailManager* thumbnails = data->ThumbnailAsset()) picture->sprite = thumbnails->getSpriteByLevel(stage->name);
     picture->gameObject()->SetActive(!locked);

@@ -9,6 +9,7 @@
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
 #include "model/SelectItemInfo.h"
+#include "platform/localization/Localization.h"
 #include "platform/scene/GameObject.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
@@ -33,6 +34,8 @@ class UIIngameTest : public services_test::ServicesGameTest {
  protected:
   void SetUp() override {
     ServicesGameTest::SetUp();
+    ASSERT_TRUE(engine::Localization::Load());
+    engine::Localization::SetCurrentLanguage("English");
     MakeFirebase();
     MakeAppsflyer();
     auto stages = std::make_shared<StagesAsset>();
@@ -160,6 +163,13 @@ TEST_F(UIIngameTest, LevelSevenIsTitledAndPlacedAsLevelSeven) {
       << ::testing::PrintToString(shows_);
   Seconds(0.5);
   EXPECT_FALSE(hud_->cvInter->gameObject()->activeSelf());
+}
+
+TEST_F(UIIngameTest, TheTitleFollowsTheLanguage) {
+  Post(EventID::InitLevel);
+  engine::Localization::SetCurrentLanguage("French");
+  Frames(1);
+  EXPECT_EQ(hud_->txtCurrentLevel->text, "NIVEAU 7");
 }
 
 TEST_F(UIIngameTest, AWinWithNothingReadyAndNoTimeYetAsksForNoAdvert) {

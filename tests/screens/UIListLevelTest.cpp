@@ -9,6 +9,7 @@
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
 #include "data/StagesAsset.h"
+#include "platform/localization/Localization.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -32,6 +33,8 @@ class UIListLevelTest : public testing_support::EngineTest {
  protected:
   void Build(int stageCount, int current, int unlocked) {
     RegisterAppComponents();  // the cell template is a prefab file
+    ASSERT_TRUE(engine::Localization::Load());
+    engine::Localization::SetCurrentLanguage("English");
     auto stages = std::make_shared<StagesAsset>();
     for (int i = 0; i < stageCount; ++i) {
       auto s = std::make_shared<StageData>();
