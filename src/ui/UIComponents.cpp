@@ -42,7 +42,12 @@ void RegisterGameUIComponents(engine::ComponentRegistry& registry) {
                                                        {"IsAnimationShow", UIAnimStatus::IsAnimationShow},
                                                        {"IsAnimationHide", UIAnimStatus::IsAnimationHide},
                                                        {"IsShow", UIAnimStatus::IsShow}});
-  registry.Register<UIAnimation>("UIAnimation", [](engine::FieldReader& f, UIAnimation& c) {
+  // Durations and delays of a panel are 0 to 10 seconds.
+  auto seconds = [](engine::FieldReader& f, const char* name, float& value) {
+    f.Field(name, value);
+    if (value < 0 || value > 10) f.Fail(name, "must be 0 to 10 seconds");
+  };
+  registry.Register<UIAnimation>("UIAnimation", [seconds](engine::FieldReader& f, UIAnimation& c) {
     f.Field("navigation", c.navigation);
     f.Field("dontPlayWithParent", c.dontPlayWithParent);
     f.Field("hideAtStart", c.hideAtStart);
@@ -50,12 +55,12 @@ void RegisterGameUIComponents(engine::ComponentRegistry& registry) {
     f.Field("animationAtStart", c.animationAtStart);
     f.Field("animationIn", c.animationIn);
     f.Field("startPos", c.startPos);
-    f.Field("timeAnimationIn", c.timeAnimationIn);
-    f.Field("timeDelayIn", c.timeDelayIn);
+    seconds(f, "timeAnimationIn", c.timeAnimationIn);
+    seconds(f, "timeDelayIn", c.timeDelayIn);
     f.Field("animationOut", c.animationOut);
     f.Field("endPos", c.endPos);
-    f.Field("timeAnimationOut", c.timeAnimationOut);
-    f.Field("timeDelayOut", c.timeDelayOut);
+    seconds(f, "timeAnimationOut", c.timeAnimationOut);
+    seconds(f, "timeDelayOut", c.timeDelayOut);
     f.Field("status", c.status);
   });
   registry.Register<UIToggle>("UIToggle", ReadUIToggle);

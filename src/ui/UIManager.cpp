@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "model/LevelServices.h"
 #include "platform/log/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/ClassState.h"
@@ -165,6 +166,13 @@ bool UIManager::StartRoutineOnManager(engine::Routine routine, const std::string
 void UIManager::Awake() {
   S().instance = this;
   S().mainCamera = engine::Camera::main();
+  // The makeover level zooms the game camera relative to the size fitted for this screen.
+  LevelServices::mainCamera = [] { return mainCamera() ? mainCamera() : engine::Camera::main(); };
+  LevelServices::originOrthoByScreen = [] {
+    if (originOrthoByScreen() > 0) return originOrthoByScreen();
+    const engine::Camera* camera = mainCamera();  // not measured yet: the camera as it stands
+    return camera ? camera->orthographicSize : 7.5f;
+  };
 }
 
 void UIManager::Start() {

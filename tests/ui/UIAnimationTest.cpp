@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/prefab/ComponentRegistry.h"
+#include "platform/prefab/EngineComponents.h"
+#include "platform/prefab/Prefab.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/Canvas.h"
@@ -17,6 +20,7 @@
 #include "platform/ui/Text.h"
 #include "support/EngineFixture.h"
 #include "ui/UIAnimation.h"
+#include "ui/UIComponents.h"
 #include "ui/UIManager.h"
 
 using namespace lumora;
@@ -259,4 +263,24 @@ TEST_F(UIAnimationTest, DoNumberLastsTheCountTimesTheScaleClampedAndShowsTheForm
     EXPECT_EQ(text->text, std::to_string(c.end) + " coins");
   }
   EXPECT_EQ(UIAnimation::FormatNumber("x{0:N0}y{1}", 7), "x7y{1}");
+}
+
+TEST_F(UIAnimationTest, APanelFileWithADurationOutOfRangeIsRefusedNamingTheField) {
+  engine::ComponentRegistry& registry = engine::ComponentRegistry::Get();
+  engine::RegisterEngineComponents(registry);
+  RegisterGameUIComponents(registry);
+  std::string error;
+  const auto good = engine::Prefab::Parse(
+      R"({"name": "P", "components": [{"type": "RectTransform"}, {"type": "UIAnimation",
+         "fields": {"navigation": "Popup", "animationIn": "SlideIn", "startPos": "BottomScreenEdge", "timeAnimationIn": 0.35}}]})",
+      "good.json", &error);
+  ASSERT_TRUE(good) << error;
+  UIAnimation* panel = good->Instantiate(root_->transform())->GetComponent<UIAnimation>();
+  EXPECT_EQ(panel->startPos, UIAnimation::MovePosition::BottomScreenEdge);
+  EXPECT_FLOAT_EQ(panel->timeAnimationIn, 0.35f);
+
+  EXPECT_FALSE(engine::Prefab::Parse(
+      R"({"name": "P", "components": [{"type": "UIAnimation", "fields": {"timeDelayOut": 12}}]})", "bad.json", &error));
+  EXPECT_NE(error.find("timeDelayOut"), std::string::npos) << error;
+  EXPECT_NE(error.find("0 to 10 seconds"), std::string::npos) << error;
 }

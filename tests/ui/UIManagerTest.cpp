@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/LevelServices.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -81,6 +82,9 @@ TEST_F(UIManagerTest, CameraFitAndScaleRatioFollowTheScreensProportions) {
     EXPECT_FLOAT_EQ(scaled_->transform().localScale().x, c.scaleRatio);
     EXPECT_FALSE(UIManager::firstPass());
     EXPECT_EQ(UIManager::currentOrientation(), UIManager::Orientation::Portrait);
+    // What the makeover level zooms from.
+    EXPECT_NEAR(LevelServices::OriginOrthoByScreen(3.0f), c.halfHeight, 1e-4);
+    EXPECT_EQ(LevelServices::MainCamera(), camera_);
     Restart();
   }
 }
