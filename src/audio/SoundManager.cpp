@@ -14,40 +14,27 @@ namespace {
 // the name was stopped and started again meanwhile, the newer sound stays tracked.
 engine::Routine ForgetTrackedSound(std::string fileName, engine::Ref<engine::AudioSource> source, double seconds) {
   co_await engine::WaitRealtime(seconds);
-  auto& playing = SoundManager::listSoundPlaying;
+  auto& playing = SoundManager::State().listSoundPlaying;
   if (!playing) co_return;
   const auto it = playing->find(fileName);
   if (it != playing->end() && it->second.get() == source.get()) playing->erase(it);
 }
 
 engine::GameObject* MakeTempAudio(const std::shared_ptr<engine::AudioClip>& clip) {
-  SoundManager* self = SoundManager::instance.get();
+  SoundManager* self = SoundManager::State().instance.get();
   engine::Transform* parent = self ? self->parrentTransform.get() : nullptr;
   return engine::GameObject::Create("TempAudio - " + clip->name, parent);
 }
 
 }  // namespace
 
-void SoundManager::EnsureResetHook() {
-  static const bool added = [] {
-    engine::Engine::AddCreatedHook([](engine::Engine&) {
-      instance.reset();
-      allSounds.clear();
-      soundObjList.clear();
-      listSoundPlaying.reset();
-    });
-    return true;
-  }();
-  (void)added;
-}
-
 std::string SoundManager::TAG() {
-  SoundManager* self = instance.get();
+  SoundManager* self = State().instance.get();
   return self ? "[" + self->TypeName() + "] " : std::string();
 }
 
 bool SoundManager::SoundEnabled() {
-  SoundManager* self = instance.get();
+  SoundManager* self = State().instance.get();
   engine::Toggle* toggle = self ? self->soundToggle.get() : nullptr;
   return !toggle || toggle->isOn();
 }
@@ -55,8 +42,7 @@ bool SoundManager::SoundEnabled() {
 // --- Lifecycle ----------------------------------------------------------------------------
 
 void SoundManager::Awake() {
-  EnsureResetHook();
-  instance = this;
+  State().instance = this;
   if (!parrentTransform) parrentTransform = transform();
 }
 
@@ -75,47 +61,43 @@ void SoundManager::Start() {
 }
 
 void SoundManager::InitSoundObjTempList() {
-  EnsureResetHook();
-  for (int i = 0; i < soundObjTempList; ++i) soundObjList.emplace_back("SoundObj", parrentTransform.get());
+  for (int i = 0; i < soundObjTempList; ++i) State().soundObjList.emplace_back("SoundObj", parrentTransform.get());
 }
 
 // --- Loading ------------------------------------------------------------------------------
 
 void SoundManager::LoadAllSounds(const std::string& path) {
-  EnsureResetHook();
   std::string folder = path;
-  if (SoundManager* self = instance.get(); folder.empty() && self) folder = self->soundPath;
+  if (SoundManager* self = State().instance.get(); folder.empty() && self) folder = self->soundPath;
   auto clips = engine::Resources::LoadAll<engine::AudioClip>(folder);
   if (!clips) {
     engine::Log::Error("[LoadAllSounds] " + folder + " is not correct!?");
     return;
   }
   for (const auto& clip : *clips)
-    if (clip) allSounds.try_emplace(clip->name, clip);  // the first clip of a name wins
+    if (clip) State().allSounds.try_emplace(clip->name, clip);  // the first clip of a name wins
 }
 
 void SoundManager::PreloadGamePlay() {
-  EnsureResetHook();
-  SoundManager* self = instance.get();
+  SoundManager* self = State().instance.get();
   const std::string root = self ? self->soundPath : std::string("Sounds");
   auto clips = engine::Resources::LoadAll<engine::AudioClip>(root + "/GamePlay/");
   if (!clips) return;
   for (const auto& clip : *clips)
-    if (clip) allSounds.try_emplace(clip->name, clip);
+    if (clip) State().allSounds.try_emplace(clip->name, clip);
 }
 
 std::shared_ptr<engine::AudioClip> SoundManager::Lookup(const std::string& fileName, const std::string& folder) {
-  if (auto it = allSounds.find(fileName); it != allSounds.end()) return it->second;
+  if (auto it = State().allSounds.find(fileName); it != State().allSounds.end()) return it->second;
   auto clip = engine::Resources::Load<engine::AudioClip>(folder + fileName);
-  if (clip) allSounds.emplace(fileName, clip);
+  if (clip) State().allSounds.emplace(fileName, clip);
   return clip;
 }
 
 // --- Fire and forget ----------------------------------------------------------------------
 
 void SoundManager::Play(const std::string& fileName) {
-  EnsureResetHook();
-  SoundManager* self = instance.get();
+  SoundManager* self = State().instance.get();
   if (!self || fileName.empty() || !SoundEnabled()) return;
   auto clip = Lookup(fileName, self->soundPath + "/");
   if (!clip) {
@@ -130,9 +112,9 @@ void SoundManager::Play(const std::string& fileName) {
 void SoundManager::UIPlay(const std::string& fileName) { Play(fileName); }
 
 engine::AudioSource* SoundManager::IdlePooledSource(const std::shared_ptr<engine::AudioClip>& clip) {
-  for (const SoundObj& obj : soundObjList)
+  for (const SoundObj& obj : State().soundObjList)
     if (engine::AudioSource* s = obj.aSource.get(); s && s->clip() == clip && !s->isPlaying()) return s;
-  for (const SoundObj& obj : soundObjList)
+  for (const SoundObj& obj : State().soundObjList)
     if (engine::AudioSource* s = obj.aSource.get(); s && !s->isPlaying()) return s;
   return nullptr;
 }
@@ -159,19 +141,18 @@ void SoundManager::PlayClipAt(std::shared_ptr<engine::AudioClip> clip, bool setP
 
 void SoundManager::TestComboSound() {
   std::vector<std::string> names;
-  for (const auto& [name, clip] : allSounds) names.push_back(name);
+  for (const auto& [name, clip] : State().allSounds) names.push_back(name);
   for (const auto& name : names) Play(name);
 }
 
 // --- Tracked sounds -----------------------------------------------------------------------
 
 void SoundManager::PlayBattle(const std::string& fileName, bool isLoop) {
-  EnsureResetHook();
-  if (!listSoundPlaying) listSoundPlaying.emplace();
-  SoundManager* self = instance.get();
+  if (!State().listSoundPlaying) State().listSoundPlaying.emplace();
+  SoundManager* self = State().instance.get();
   if (!self || fileName.empty() || !SoundEnabled()) return;
   auto clip = Lookup(fileName, self->soundPath + "/GamePlay/");
-  if (!clip || listSoundPlaying->contains(fileName)) return;
+  if (!clip || State().listSoundPlaying->contains(fileName)) return;
   // The pooled source is not used: a busy pool only holds tracked sounds back.
   if (!IdlePooledSource(clip)) return;
 
@@ -180,7 +161,7 @@ void SoundManager::PlayBattle(const std::string& fileName, bool isLoop) {
   source->SetClip(clip);
   source->SetLoop(isLoop);
   source->Play();
-  (*listSoundPlaying)[fileName] = source;
+  (*State().listSoundPlaying)[fileName] = source;
   if (!isLoop) {
     const float length = clip->length();
     engine::GameObject::Destroy(object, length);
@@ -189,25 +170,25 @@ void SoundManager::PlayBattle(const std::string& fileName, bool isLoop) {
 }
 
 void SoundManager::StopBattle(const std::string& fileName) {
-  if (!listSoundPlaying) return;
-  const auto it = listSoundPlaying->find(fileName);
-  if (it == listSoundPlaying->end()) return;
+  if (!State().listSoundPlaying) return;
+  const auto it = State().listSoundPlaying->find(fileName);
+  if (it == State().listSoundPlaying->end()) return;
   if (engine::AudioSource* source = it->second.get()) {
     source->Stop();
     engine::GameObject::Destroy(source->gameObject());
   }
-  listSoundPlaying->erase(it);
+  State().listSoundPlaying->erase(it);
 }
 
 void SoundManager::StopBattle() {
-  if (!listSoundPlaying) return;
-  for (auto& [name, ref] : *listSoundPlaying) {
+  if (!State().listSoundPlaying) return;
+  for (auto& [name, ref] : *State().listSoundPlaying) {
     if (engine::AudioSource* source = ref.get()) {
       source->Stop();
       engine::GameObject::Destroy(source->gameObject());
     }
   }
-  listSoundPlaying->clear();
+  State().listSoundPlaying->clear();
 }
 
 void SoundManager::ToggleSound(bool isOn) {

@@ -8,8 +8,9 @@
 //   SoundManager::StopBattle();                   // every tracked sound
 //
 // One manager lives in the scene; the static operations reach the one registered last. The
-// clip table, the pool list and the tracked-sound table are class-wide and outlive a scene
-// change; a new engine (a fresh run of the game) starts them empty.
+// clip table, the pool list and the tracked-sound table are class-wide (SoundManagerState, kept
+// by the running engine) and outlive a scene change; a new engine (a fresh run of the game)
+// starts them empty.
 //
 // Fire-and-forget clips play as one-shots on the first idle pooled source, or on a temporary
 // "TempAudio - <clip>" object (destroyed after the clip's length) when the whole pool is busy.
@@ -29,9 +30,21 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/math/Math.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Engine.h"
 #include "platform/ui/Toggle.h"
 
 namespace lumora {
+
+class SoundManager;
+
+// The class-wide state of SoundManager, one per run of the game (engine::ClassState).
+struct SoundManagerState {
+  engine::Ref<SoundManager> instance;
+  std::map<std::string, std::shared_ptr<engine::AudioClip>> allSounds;
+  std::vector<SoundObj> soundObjList;
+  // Tracked sounds now playing, by the name the caller passed; absent until the first PlayBattle.
+  std::optional<std::map<std::string, engine::Ref<engine::AudioSource>>> listSoundPlaying;
+};
 
 class SoundManager : public engine::Component {
  public:
@@ -44,11 +57,7 @@ class SoundManager : public engine::Component {
   engine::Ref<engine::Transform> parrentTransform;  // parent of every audio object; own transform if unset
 
   // --- Class-wide state ---
-  static inline engine::Ref<SoundManager> instance;
-  static inline std::map<std::string, std::shared_ptr<engine::AudioClip>> allSounds;
-  static inline std::vector<SoundObj> soundObjList;
-  // Tracked sounds now playing, by the name the caller passed; absent until the first PlayBattle.
-  static inline std::optional<std::map<std::string, engine::Ref<engine::AudioSource>>> listSoundPlaying;
+  static SoundManagerState& State() { return engine::ClassState<SoundManagerState>(); }
 
   // "[SoundManager] " while a manager is registered, "" otherwise; prefixes the log lines.
   static std::string TAG();
@@ -79,7 +88,6 @@ class SoundManager : public engine::Component {
   // The first idle pooled source, preferring one whose own clip is `clip`; nullptr when busy.
   static engine::AudioSource* IdlePooledSource(const std::shared_ptr<engine::AudioClip>& clip);
   static std::shared_ptr<engine::AudioClip> Lookup(const std::string& fileName, const std::string& folder);
-  static void EnsureResetHook();
 };
 
 }  // namespace lumora

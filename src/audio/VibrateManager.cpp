@@ -5,17 +5,10 @@
 
 namespace lumora {
 
-void VibrateManager::Awake() {
-  static const bool hooked = [] {
-    engine::Engine::AddCreatedHook([](engine::Engine&) { instance.reset(); });
-    return true;
-  }();
-  (void)hooked;
-  instance = this;
-}
+void VibrateManager::Awake() { State().instance = this; }
 
 void VibrateManager::Haptic() {
-  VibrateManager* self = instance.get();
+  VibrateManager* self = State().instance.get();
   if (!self) return;
   const UIToggle* toggle = self->vibrateToggle.get();
   if (toggle && !toggle->isOn()) return;

@@ -7,15 +7,23 @@
 // created last is the one used; without one Haptic does nothing.
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Engine.h"
 #include "ui/UIToggle.h"
 
 namespace lumora {
+
+class VibrateManager;
+
+// The class-wide state of VibrateManager, one per run of the game (engine::ClassState).
+struct VibrateManagerState {
+  engine::Ref<VibrateManager> instance;  // the manager created last
+};
 
 class VibrateManager : public engine::Component {
  public:
   engine::Ref<UIToggle> vibrateToggle;  // the settings screen's vibration switch, may be absent
 
-  static inline engine::Ref<VibrateManager> instance;
+  static VibrateManagerState& State() { return engine::ClassState<VibrateManagerState>(); }
 
   static void Haptic();
 

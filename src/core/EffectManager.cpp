@@ -4,14 +4,14 @@
 
 namespace lumora {
 
-void EffectManager::Awake() { instance = this; }
+void EffectManager::Awake() { State().instance = this; }
 
 void EffectManager::OnDestroy() {
-  if (instance.get() == this) instance.reset();
+  if (State().instance.get() == this) State().instance.reset();
 }
 
 void EffectManager::SpawnEfxWin() {
-  EffectManager* manager = instance.get();
+  EffectManager* manager = State().instance.get();
   if (!manager) {
     engine::Log::Warning("[EffectManager] SpawnEfxWin: no EffectManager in the scene");
     return;

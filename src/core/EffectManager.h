@@ -2,9 +2,17 @@
 // Switches on the win effect. The last EffectManager to wake is the one SpawnEfxWin uses.
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 
 namespace lumora {
+
+class EffectManager;
+
+// The class-wide state of EffectManager, one per run of the game (engine::ClassState).
+struct EffectManagerState {
+  engine::Ref<EffectManager> instance;
+};
 
 class EffectManager : public engine::Component {
  public:
@@ -17,7 +25,7 @@ class EffectManager : public engine::Component {
   void OnDestroy() override;
 
  private:
-  static inline engine::Ref<EffectManager> instance;
+  static EffectManagerState& State() { return engine::ClassState<EffectManagerState>(); }
 };
 
 }  // namespace lumora

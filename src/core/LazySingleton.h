@@ -10,7 +10,8 @@
 // type ("TimerManager") carrying a fresh T. A T that overrides Awake or OnDestroy must call
 // LazySingleton<T>::Awake() / OnDestroy() first.
 //
-// The slot is a weak handle, so it never dangles, and every new Engine starts with it empty.
+// The slot is a weak handle, so it never dangles. It lives in the running engine's class-wide
+// state (LazySingletonState<T>), so every new Engine starts with it empty.
 // While an engine is shutting down (or when none runs) nothing may be added to the scene:
 // Instance() then hands out a stand-in T that lives outside any scene (a part removing its
 // handlers in OnDisable at shutdown talks to that one); it is dropped with the next engine.
@@ -29,53 +30,48 @@ namespace detail {
 std::string SingletonObjectName(const std::type_info& type);
 }  // namespace detail
 
+// The class-wide state of LazySingleton<T>, one per T and run.
+template <class T>
+struct LazySingletonState {
+  engine::Ref<T> instance;
+  std::shared_ptr<T> standIn;  // served while no scene can take a new object
+};
+
 template <class T>
 class LazySingleton : public engine::Component {
  public:
   // The registered instance, created on first use (see above).
   static T& Instance() {
-    EnsureResetHook();
-    if (T* live = instance.get()) return *live;
+    LazySingletonState<T>& s = SingletonState();
+    if (T* live = s.instance.get()) return *live;
     engine::Engine* running = engine::Engine::TryGet();
     if (!running || running->shuttingDown()) {
-      if (!standIn) standIn = std::make_shared<T>();
-      return *standIn;
+      if (!s.standIn) s.standIn = std::make_shared<T>();
+      return *s.standIn;
     }
     engine::GameObject* object = engine::GameObject::Create(detail::SingletonObjectName(typeid(T)));
     T* made = object->AddComponent<T>();
-    if (!instance) instance = made;  // Awake did not register it (a failing Awake, say)
-    return *instance.get();
+    if (!s.instance) s.instance = made;  // Awake did not register it (a failing Awake, say)
+    return *s.instance.get();
   }
   // The registered instance without creating one; nullptr when there is none.
-  static T* TryGetInstance() { return instance.get(); }
+  static T* TryGetInstance() { return SingletonState().instance.get(); }
 
   void Awake() override {
-    EnsureResetHook();
+    LazySingletonState<T>& s = SingletonState();
     T* self = static_cast<T*>(this);
-    if (!instance)
-      instance = self;
-    else if (instance.get() != self)
+    if (!s.instance)
+      s.instance = self;
+    else if (s.instance.get() != self)
       engine::GameObject::Destroy(this);
   }
   void OnDestroy() override {
-    if (instance.get() == static_cast<T*>(this)) instance.reset();
+    LazySingletonState<T>& s = SingletonState();
+    if (s.instance.get() == static_cast<T*>(this)) s.instance.reset();
   }
 
  protected:
-  static inline engine::Ref<T> instance;
-
- private:
-  static inline std::shared_ptr<T> standIn;
-  static void EnsureResetHook() {
-    static const bool added = [] {
-      engine::Engine::AddCreatedHook([](engine::Engine&) {
-        instance.reset();
-        standIn.reset();
-      });
-      return true;
-    }();
-    (void)added;
-  }
+  static LazySingletonState<T>& SingletonState() { return engine::ClassState<LazySingletonState<T>>(); }
 };
 
 }  // namespace lumora

@@ -3,7 +3,8 @@
 // LazySingleton<T>, and a newly created instance is marked DontDestroyOnLoad. Once the
 // registered instance has been destroyed (the game is quitting), `singletonDestroyed` is set
 // and Instance() refuses with a warning and returns nullptr, so nothing is made again while
-// the game goes down. A new Engine clears the slot and the flag.
+// the game goes down. Slot and flag are class-wide state of the running engine
+// (PersistentLazySingletonState<T>), so a new Engine starts with both cleared.
 //
 // A component woken while an instance is registered, or after the flag was set, destroys
 // itself (the component only). A T that overrides Awake or OnDestroy must call the base first.
@@ -15,55 +16,52 @@
 
 namespace lumora {
 
+// The class-wide state of PersistentLazySingleton<T>, one per T and run.
+template <class T>
+struct PersistentLazySingletonState {
+  engine::Ref<T> instance;
+  bool singletonDestroyed = false;
+};
+
 template <class T>
 class PersistentLazySingleton : public engine::Component {
  public:
   // The registered instance, created on first use; nullptr once it was destroyed.
   static T* Instance() {
-    EnsureResetHook();
-    if (T* live = instance.get()) return live;  // never set together with singletonDestroyed
+    PersistentLazySingletonState<T>& s = SingletonState();
+    if (T* live = s.instance.get()) return live;  // never set together with singletonDestroyed
     engine::Engine* running = engine::Engine::TryGet();
-    if (singletonDestroyed || !running || running->shuttingDown()) {
+    if (s.singletonDestroyed || !running || running->shuttingDown()) {
       engine::Log::Warning("[Singleton] Singleton was already destroyed by quiting game. Returning null");
       return nullptr;
     }
     engine::GameObject* object = engine::GameObject::Create(detail::SingletonObjectName(typeid(T)));
     object->DontDestroyOnLoad();
     T* made = object->AddComponent<T>();
-    if (!instance && !made->isDestroying()) instance = made;  // Awake did not register it
-    return instance.get();
+    if (!s.instance && !made->isDestroying()) s.instance = made;  // Awake did not register it
+    return s.instance.get();
   }
-  static T* TryGetInstance() { return instance.get(); }
-  static bool IsSingletonDestroyed() { return singletonDestroyed; }
+  static T* TryGetInstance() { return SingletonState().instance.get(); }
+  static bool IsSingletonDestroyed() { return SingletonState().singletonDestroyed; }
 
   void Awake() override {
-    EnsureResetHook();
+    PersistentLazySingletonState<T>& s = SingletonState();
     T* self = static_cast<T*>(this);
-    if (!instance && !singletonDestroyed)
-      instance = self;
-    else if (instance.get() != self)
+    if (!s.instance && !s.singletonDestroyed)
+      s.instance = self;
+    else if (s.instance.get() != self)
       engine::GameObject::Destroy(this);
   }
   void OnDestroy() override {
-    if (instance.get() != static_cast<T*>(this)) return;
-    singletonDestroyed = true;
-    instance.reset();
+    PersistentLazySingletonState<T>& s = SingletonState();
+    if (s.instance.get() != static_cast<T*>(this)) return;
+    s.singletonDestroyed = true;
+    s.instance.reset();
   }
 
  protected:
-  static inline engine::Ref<T> instance;
-  static inline bool singletonDestroyed = false;
-
- private:
-  static void EnsureResetHook() {
-    static const bool added = [] {
-      engine::Engine::AddCreatedHook([](engine::Engine&) {
-        instance.reset();
-        singletonDestroyed = false;
-      });
-      return true;
-    }();
-    (void)added;
+  static PersistentLazySingletonState<T>& SingletonState() {
+    return engine::ClassState<PersistentLazySingletonState<T>>();
   }
 };
 

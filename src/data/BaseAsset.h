@@ -14,8 +14,16 @@
 #include "data/SaveData.h"
 #include "data/StageData.h"
 #include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
 
 namespace lumora {
+
+// The class-wide state of BaseAsset<T>, one per record type and run (engine::ClassState).
+template <class T>
+struct BaseAssetState {
+  std::vector<std::function<void(const std::shared_ptr<T>& current, const std::vector<std::shared_ptr<T>>& list)>>
+      onChanged;
+};
 
 template <class T>
 class BaseAsset {
@@ -34,10 +42,7 @@ class BaseAsset {
   virtual ~BaseAsset() = default;
 
   // Class-wide change notification, one per record type. Nothing in the game listens.
-  static std::vector<ChangedHandler>& OnChanged() {
-    static std::vector<ChangedHandler> handlers;
-    return handlers;
-  }
+  static std::vector<ChangedHandler>& OnChanged() { return engine::ClassState<BaseAssetState<T>>().onChanged; }
 
   // --- The current item ---
   Item Current() {

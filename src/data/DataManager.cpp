@@ -33,10 +33,14 @@ std::shared_ptr<engine::JsonAsset> ReadContent(const char* path, const char* fal
 
 }  // namespace
 
-std::function<void()>& DataManager::AnalyticsInit() {
-  static std::function<void()> init;
-  return init;
-}
+namespace {
+// The class-wide state of DataManager beyond its singleton slot, one per run (engine::ClassState).
+struct DataManagerState {
+  std::function<void()> analyticsInit;
+};
+}  // namespace
+
+std::function<void()>& DataManager::AnalyticsInit() { return engine::ClassState<DataManagerState>().analyticsInit; }
 
 std::shared_ptr<lumora::StagesAsset> DataManager::LoadStagesContent() {
   constexpr const char* kFallback = "the built-in stage list";
@@ -85,11 +89,11 @@ void DataManager::Awake() {
   if (!gameConfig) gameConfig = LoadGameConfigContent();
   if (!thumbnailAsset) thumbnailAsset = ThumbnailManager::LoadFolders();
   // The makeover level records its finished steps on the current stage and saves through us.
-  LevelServices::currentStage = []() -> std::shared_ptr<StageData> {
+  LevelServices::State().currentStage = []() -> std::shared_ptr<StageData> {
     DataManager* data = TryGetInstance();
     return data ? data->CurrentStage() : nullptr;
   };
-  LevelServices::saveGameData = [] {
+  LevelServices::State().saveGameData = [] {
     if (DataManager* data = TryGetInstance()) data->Save();
   };
 }

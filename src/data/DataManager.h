@@ -47,7 +47,8 @@ class DataManager : public LazySingleton<DataManager> {
   std::optional<GameData> gameData;     // empty before the first load; what Save writes
   std::vector<int32_t> needUpdateLevel;  // stage indexes the level list must redraw
 
-  // Raised once the saved data is applied (class-wide; subscribers in subscription order).
+  // Raised once the saved data is applied (class-wide; subscribers in subscription order; the
+  // handlers belong to the running engine).
   static inline Notification<> OnDataLoaded{"DataManager.OnDataLoaded"};
 
   // --- Accessors ---
@@ -73,7 +74,7 @@ class DataManager : public LazySingleton<DataManager> {
 
   // The analytics and remote-configuration gateway's start (FirebaseManager::Init), which
   // start-up calls after applying the saved data. The gateway sets it when it exists; until
-  // then start-up goes on without one. It stays set across engines of one process.
+  // then start-up goes on without one. Class-wide state of the run: a new engine starts without.
   static void SetAnalyticsInit(std::function<void()> init) { AnalyticsInit() = std::move(init); }
 
   // --- Lifecycle ---

@@ -428,14 +428,16 @@ engine::Routine FileExtend::DOLoadSprite(std::string url, std::function<void(std
 // --- Network ---
 
 bool FileExtend::IsConnected() {
-  network = engine::Network::Reachability();
-  isConnected = network == engine::NetworkReachability::ViaCarrier || network == engine::NetworkReachability::ViaLocalArea;
-  return isConnected;
+  FileExtendState& s = State();
+  s.network = engine::Network::Reachability();
+  s.isConnected =
+      s.network == engine::NetworkReachability::ViaCarrier || s.network == engine::NetworkReachability::ViaLocalArea;
+  return s.isConnected;
 }
 
 std::string FileExtend::NetworkType() {
   IsConnected();
-  switch (network) {
+  switch (State().network) {
     case engine::NetworkReachability::ViaCarrier: return "Mobile";
     case engine::NetworkReachability::ViaLocalArea: return "Wifi";
     default: return "Unknow";

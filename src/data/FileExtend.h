@@ -35,6 +35,12 @@
 
 namespace lumora {
 
+// The class-wide state of FileExtend, one per run of the game (engine::ClassState).
+struct FileExtendState {
+  bool isConnected = false;
+  engine::NetworkReachability network = engine::NetworkReachability::NotReachable;
+};
+
 class FileExtend {
  public:
   // The persistent data directory joined with `fileName`.
@@ -76,8 +82,7 @@ class FileExtend {
   static bool IsConnected();
   // "Mobile" for carrier data, "Wifi" for a local area network, "Unknow" otherwise.
   static std::string NetworkType();
-  static inline bool isConnected = false;
-  static inline engine::NetworkReachability network = engine::NetworkReachability::NotReachable;
+  static FileExtendState& State() { return engine::ClassState<FileExtendState>(); }
 
   // Writes all bytes to `path`, replacing it, creating its folder when missing.
   static void Save(const std::function<void(FileStatus)>& status, const std::filesystem::path& path,

@@ -118,7 +118,7 @@ void GameUIManager::Update() {
 
 bool GameUIManager::AppOpenAdvertHolds() const {
   constexpr double kPresentGrace = 1.0;  // real seconds an advert takes to come up after the ask
-  const GoogleMobileAdsManager* ads = GoogleMobileAdsManager::instance.get();
+  const GoogleMobileAdsManager* ads = GoogleMobileAdsManager::State().instance.get();
   if (ads && ads->isShowingAd) return true;
   return engine::Engine::Get().clock().realtimeSinceStartup() - aoaAskedAt < kPresentGrace;
 }
@@ -239,7 +239,7 @@ void GameUIManager::OnInternetConnection(const std::any& connected) {
     return;
   }
   if (popup) popup->Hide();
-  if (!AdsManager::isInit) {
+  if (!AdsManager::State().isInit) {
     AdsManager::Init();
     return;
   }

@@ -31,6 +31,26 @@
 namespace lumora {
 
 template <class T>
+class AdsBase;
+
+// The class-wide state of AdsBase<T>, one set per adapter type and run (engine::ClassState).
+template <class T>
+struct AdsBaseState {
+  engine::Ref<AdsBase<T>> Instance;
+  engine::Ref<T> instance;
+  std::string TAG = "[ADS] ";
+  std::string AppKeyId = "UnSupport";
+  std::string InterUnitId;
+  std::string RewardUnitId;
+  std::string BannerUnitId;
+  bool InterIsReady = false;
+  bool RewardIsReady = false;
+  int InterCountTry = 0;
+  int RewardCountTry = 0;
+  int BannerCountTry = 0;
+};
+
+template <class T>
 class AdsBase : public engine::Component {
  public:
   // --- Settings (scene data) ---
@@ -52,28 +72,16 @@ class AdsBase : public engine::Component {
   bool isInit = false;                          // the network reported its SDK ready
 
   // --- Class-wide, one set per adapter type ---
-  static inline engine::Ref<AdsBase<T>> Instance;
-  static inline engine::Ref<T> instance;
-  static inline std::string TAG = "[ADS] ";
-  static inline std::string AppKeyId = "UnSupport";
-  static inline std::string InterUnitId;
-  static inline std::string RewardUnitId;
-  static inline std::string BannerUnitId;
-  static inline bool InterIsReady = false;
-  static inline bool RewardIsReady = false;
-  static inline int InterCountTry = 0;
-  static inline int RewardCountTry = 0;
-  static inline int BannerCountTry = 0;
+  static AdsBaseState<T>& State() { return engine::ClassState<AdsBaseState<T>>(); }
 
   // --- Creation ---
   void Awake() override {
-    EnsureResetHook();
-    AppKeyId = appIdANDROID;
-    InterUnitId = interIdANDROID;
-    RewardUnitId = rewardIdANDROID;
-    BannerUnitId = bannerIdANDROID;
-    Instance = this;
-    instance = static_cast<T*>(this);
+    State().AppKeyId = appIdANDROID;
+    State().InterUnitId = interIdANDROID;
+    State().RewardUnitId = rewardIdANDROID;
+    State().BannerUnitId = bannerIdANDROID;
+    State().Instance = this;
+    State().instance = static_cast<T*>(this);
   }
 
   // --- Rewarded videos ---
@@ -83,21 +91,21 @@ class AdsBase : public engine::Component {
 
   virtual void RewardOnLoadFailed(const std::string& unit, const std::optional<std::string>& error) {
     AdsManager::SetStatus(AdType::VideoReward, AdEvent::Fail, rewardPlacementName, rewardItemId);
-    RewardIsReady = false;
+    State().RewardIsReady = false;
     PauseApp(false);
     Report(onRewardShowSuccess, AdEvent::Fail);
-    if (RewardCountTry >= rewardCountMax) return;
+    if (State().RewardCountTry >= rewardCountMax) return;
     if (error)
-      engine::Log::Error(TAG + "RewardOnLoadFailed " + unit + " rewardIsReady: " + (RewardIsReady ? "True" : "False") +
-                         " " + *error + " re-trying in 3 seconds count " + std::to_string(RewardCountTry) + "/" +
-                         std::to_string(rewardCountMax));
-    ++RewardCountTry;
+      engine::Log::Error(State().TAG + "RewardOnLoadFailed " + unit + " rewardIsReady: " +
+                         (State().RewardIsReady ? "True" : "False") + " " + *error + " re-trying in 3 seconds count " +
+                         std::to_string(State().RewardCountTry) + "/" + std::to_string(rewardCountMax));
+    ++State().RewardCountTry;
     StartRoutine(After(3, [this] { RewardLoad(); }));
   }
 
   virtual void RewardOnShowFailed(const std::optional<std::string>& /*error*/) {
     AdsManager::SetStatus(AdType::VideoReward, AdEvent::Fail, rewardPlacementName, rewardItemId);
-    RewardIsReady = false;
+    State().RewardIsReady = false;
     PauseApp(false);
     Report(onRewardShowSuccess, AdEvent::Fail);
   }
@@ -140,20 +148,20 @@ class AdsBase : public engine::Component {
 
   virtual void InterOnLoadFailed(const std::optional<std::string>& error) {
     AdsManager::SetStatus(AdType::Interstitial, AdEvent::Fail, interPlacemenetName, interItemId);
-    InterIsReady = false;
+    State().InterIsReady = false;
     PauseApp(false);
     Report(onInterShowSuccess, AdEvent::Fail);
-    if (InterCountTry >= interCountMax) return;
+    if (State().InterCountTry >= interCountMax) return;
     if (error)
-      engine::Log::Error(TAG + "InterOnLoadFailed " + *error + " re-trying in 3 seconds " +
-                         std::to_string(InterCountTry) + "/" + std::to_string(interCountMax));
-    ++InterCountTry;
+      engine::Log::Error(State().TAG + "InterOnLoadFailed " + *error + " re-trying in 3 seconds " +
+                         std::to_string(State().InterCountTry) + "/" + std::to_string(interCountMax));
+    ++State().InterCountTry;
     StartRoutine(After(3, [this] { InterLoad(); }));
   }
 
   virtual void InterOnShowFailed(const std::optional<std::string>& /*error*/) {
     AdsManager::SetStatus(AdType::Interstitial, AdEvent::Fail, interPlacemenetName, interItemId);
-    InterIsReady = false;
+    State().InterIsReady = false;
     PauseApp(false);
     Report(onInterShowSuccess, AdEvent::Fail);
     InterLoad();
@@ -182,7 +190,7 @@ class AdsBase : public engine::Component {
   // --- Called just before the network is asked to show ---
   void RewardShow(AdCallback callback, const std::string& placementName, const std::string& itemId) {
     rewardEvent = AdEvent::Show;
-    InterCountTry = 0;
+    State().InterCountTry = 0;
     onRewardShowSuccess = std::move(callback);
     rewardPlacementName = placementName;
     rewardItemId = itemId;
@@ -213,26 +221,6 @@ class AdsBase : public engine::Component {
   static engine::Routine After(double gameSeconds, std::function<void()> action) {
     co_await engine::WaitSeconds(gameSeconds);
     action();
-  }
-
- protected:
-  // Every new engine starts the class-wide state afresh (installed on first use).
-  static void EnsureResetHook() {
-    static const bool added = [] {
-      engine::Engine::AddCreatedHook([](engine::Engine&) {
-        Instance.reset();
-        instance.reset();
-        TAG = "[ADS] ";
-        AppKeyId = "UnSupport";
-        InterUnitId.clear();
-        RewardUnitId.clear();
-        BannerUnitId.clear();
-        InterIsReady = RewardIsReady = false;
-        InterCountTry = RewardCountTry = BannerCountTry = 0;
-      });
-      return true;
-    }();
-    (void)added;
   }
 };
 

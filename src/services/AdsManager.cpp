@@ -33,41 +33,17 @@ void NotImplemented(const char* what) {
 
 }  // namespace
 
-void AdsManager::EnsureResetHook() {
-  static const bool added = [] {
-    engine::Engine::AddCreatedHook([](engine::Engine&) {
-      instance.reset();
-      isInit = false;
-      maxInitStarted = false;
-      LastTimeShowAd = {};
-      isShowCheckAOA = false;
-      isAdShowing = false;
-      currentType = AdType::Interstitial;
-      currentEvent = AdEvent::Load;
-      currentPlacement.clear();
-      currentItem.clear();
-    });
-    return true;
-  }();
-  (void)added;
-}
-
-// The class-wide state belongs to one run even when no manager was ever created in it (an
-// adapter may set isInit): the reset is in place before the first engine.
-const bool AdsManager::resetHookInstalled = (AdsManager::EnsureResetHook(), true);
-
 // --- Lifecycle ------------------------------------------------------------------------------
 
 void AdsManager::Awake() {
-  EnsureResetHook();
-  instance = this;
+  State().instance = this;
   DataManager::OnDataLoaded.Add([] { OnGameDataLoaded(); }, this);
-  LastTimeShowAd = Now();
+  State().LastTimeShowAd = Now();
   // The makeover level asks its own hooks whether an interstitial is due and ready.
-  LevelServices::isTimeToShowAds = [] { return IsTimeToShowAds(); };
-  LevelServices::interstitialIsReady = [] { return InterstitialIsReady(); };
-  LevelServices::backfillInterstitialIsReady = [] {
-    const GoogleMobileAdsManager* backfill = GoogleMobileAdsManager::instance.get();
+  LevelServices::State().isTimeToShowAds = [] { return IsTimeToShowAds(); };
+  LevelServices::State().interstitialIsReady = [] { return InterstitialIsReady(); };
+  LevelServices::State().backfillInterstitialIsReady = [] {
+    const GoogleMobileAdsManager* backfill = GoogleMobileAdsManager::State().instance.get();
     return backfill && backfill->InterstitialIsReady();
   };
 }
@@ -75,30 +51,30 @@ void AdsManager::Awake() {
 void AdsManager::Start() {
   if (engine::Button* button = interstitialButton.get()) button->onClick.AddListener([] { TestInterstitial(); });
   if (engine::Button* button = videoRewarded.get()) button->onClick.AddListener([] { TestVideoReward(); });
-  if (initAtStart && IsConnected() && !isInit) Init();
+  if (initAtStart && IsConnected() && !State().isInit) Init();
 }
 
 void AdsManager::OnDestroy() {
   DataManager::OnDataLoaded.Remove(this);
-  if (instance.get() == this) instance.reset();
+  if (State().instance.get() == this) State().instance.reset();
 }
 
 void AdsManager::OnGameDataLoaded() {
-  AdsManager* self = instance.get();
+  AdsManager* self = State().instance.get();
   if (!self || self->initAtStart) return;
   if (!IsConnected())
     FirebaseManager::LogEvent("no_internet");
-  else if (!isInit)
+  else if (!State().isInit)
     Init();
 }
 
 AdMobile AdsManager::AdNetwork() {
-  AdsManager* self = instance.get();
+  AdsManager* self = State().instance.get();
   return self ? self->adNetWork : AdMobile::MAX;
 }
 
 void AdsManager::Init() {
-  AdsManager* self = instance.get();
+  AdsManager* self = State().instance.get();
   if (!self) {
     Log::Error(kNull);
     return;
@@ -109,11 +85,11 @@ void AdsManager::Init() {
       return;
     case AdMobile::IRONSOURCE:
       IronHelper::Init(false);
-      isInit = true;
+      State().isInit = true;
       return;
     case AdMobile::MAX:
-      if (maxInitStarted) return;  // already on its way
-      maxInitStarted = true;
+      if (State().maxInitStarted) return;  // already on its way
+      State().maxInitStarted = true;
       self->StartRoutine(InitMaxAfterDelay());
       return;
   }
@@ -129,7 +105,7 @@ engine::Routine AdsManager::InitMaxAfterDelay() {
 bool AdsManager::IsTimeToShowAds() {
   DataManager* data = DataManager::TryGetInstance();
   if (!data || !data->gameData || !data->gameConfig) return false;
-  if (LastTimeShowAd.AddSeconds(data->gameConfig->timePlayToShowAds) < Now()) {
+  if (State().LastTimeShowAd.AddSeconds(data->gameConfig->timePlayToShowAds) < Now()) {
     Log::Info("Time to show Ads!");
     return true;
   }
@@ -142,9 +118,9 @@ bool AdsManager::InterstitialIsReady() {
     case AdMobile::ADMOD:
       return false;
     case AdMobile::IRONSOURCE:
-      return AdsBase<IronHelper>::InterIsReady;
+      return AdsBase<IronHelper>::State().InterIsReady;
     case AdMobile::MAX:
-      if (AdsBase<MaxHelper>::InterIsReady) return true;
+      if (AdsBase<MaxHelper>::State().InterIsReady) return true;
       InterLoad();
       return false;
   }
@@ -152,14 +128,14 @@ bool AdsManager::InterstitialIsReady() {
 }
 
 bool AdsManager::VideoRewaredIsReady() {
-  if (inEditor) return true;
+  if (State().inEditor) return true;
   switch (AdNetwork()) {
     case AdMobile::ADMOD:
       return false;
     case AdMobile::IRONSOURCE:
-      return AdsBase<IronHelper>::RewardIsReady;
+      return AdsBase<IronHelper>::State().RewardIsReady;
     case AdMobile::MAX:
-      if (AdsBase<MaxHelper>::RewardIsReady) return true;
+      if (AdsBase<MaxHelper>::State().RewardIsReady) return true;
       RewardLoad();
       return false;
   }
@@ -167,13 +143,13 @@ bool AdsManager::VideoRewaredIsReady() {
 }
 
 void AdsManager::InterLoad() {
-  if (AdNetwork() != AdMobile::MAX || !isInit) return;
-  if (MaxHelper* max = MaxHelper::instance.get()) max->InterLoad();
+  if (AdNetwork() != AdMobile::MAX || !State().isInit) return;
+  if (MaxHelper* max = MaxHelper::State().instance.get()) max->InterLoad();
 }
 
 void AdsManager::RewardLoad() {
-  if (AdNetwork() != AdMobile::MAX || !isInit) return;
-  if (MaxHelper* max = MaxHelper::instance.get()) max->RewardLoad();
+  if (AdNetwork() != AdMobile::MAX || !State().isInit) return;
+  if (MaxHelper* max = MaxHelper::State().instance.get()) max->RewardLoad();
 }
 
 bool AdsManager::IsConnected() {
@@ -184,8 +160,8 @@ bool AdsManager::IsConnected() {
 // --- Showing --------------------------------------------------------------------------------
 
 void AdsManager::ShowInterstitial(AdCallback onSuccess, const std::string& placementName, const std::string& itemId) {
-  isAdShowing = true;
-  AdsManager* self = instance.get();
+  State().isAdShowing = true;
+  AdsManager* self = State().instance.get();
   if (!self) {
     Log::Error(kNull);
     Report(onSuccess, AdEvent::NotAvailable);
@@ -208,18 +184,18 @@ void AdsManager::ShowInterstitial(AdCallback onSuccess, const std::string& place
       NotImplemented("ShowInterstitial");
       return;
     case AdMobile::IRONSOURCE:
-      isShowCheckAOA = true;
+      State().isShowCheckAOA = true;
       IronHelper::ShowInterstitial(std::move(onSuccess), placementName, itemId, 1);
       return;
     case AdMobile::MAX:
-      isShowCheckAOA = true;
+      State().isShowCheckAOA = true;
       MaxHelper::ShowInterstitial(std::move(onSuccess), placementName, itemId, 1);
       return;
   }
 }
 
 void AdsManager::ShowVideoReward(AdCallback onSuccess, const std::string& placementName, const std::string& itemId) {
-  AdsManager* self = instance.get();
+  AdsManager* self = State().instance.get();
   if (!self) {
     Log::Error(kNull);
     Report(onSuccess, AdEvent::NotAvailable);
@@ -241,11 +217,11 @@ void AdsManager::ShowVideoReward(AdCallback onSuccess, const std::string& placem
       NotImplemented("ShowVideoReward");
       return;
     case AdMobile::IRONSOURCE:
-      isShowCheckAOA = true;
+      State().isShowCheckAOA = true;
       IronHelper::ShowRewarded(std::move(onSuccess), placementName, itemId, 3);
       return;
     case AdMobile::MAX:
-      isShowCheckAOA = true;
+      State().isShowCheckAOA = true;
       MaxHelper::ShowRewarded(std::move(onSuccess), placementName, itemId, 3);
       return;
   }
@@ -255,12 +231,12 @@ void AdsManager::ShowVideoReward(AdCallback onSuccess, const std::string& placem
 
 void AdsManager::SetStatus(AdType adType, AdEvent adEvent, const std::string& placementName,
                            const std::string& itemId) {
-  if (!instance) return;
-  currentType = adType;
-  currentEvent = adEvent;
-  currentPlacement = placementName;
-  currentItem = itemId;
-  if (adEvent == AdEvent::Close || adEvent == AdEvent::Success) LastTimeShowAd = Now();
+  if (!State().instance) return;
+  State().currentType = adType;
+  State().currentEvent = adEvent;
+  State().currentPlacement = placementName;
+  State().currentItem = itemId;
+  if (adEvent == AdEvent::Close || adEvent == AdEvent::Success) State().LastTimeShowAd = Now();
   OnStateChanged.Raise(adType, adEvent, placementName, itemId);
   Log::Info(std::string(ToString(adType)) + " " + ToString(adEvent) + " " + placementName + " " + itemId);
 }
@@ -309,13 +285,13 @@ void AdsManager::DestroyBanner() {
 // --- Developer checks -----------------------------------------------------------------------
 
 void AdsManager::TestInterstitial() {
-  LastTimeShowAd = engine::LocalDateTime::FromParts(1999, 1, 1);
+  State().LastTimeShowAd = engine::LocalDateTime::FromParts(1999, 1, 1);
   ShowInterstitial([](AdEvent e) { Log::Info(std::string("Test Interstitial: ") + ToString(e)); },
                    "TestInterstitialName", "TestInterstitialId");
 }
 
 void AdsManager::TestVideoReward() {
-  LastTimeShowAd = engine::LocalDateTime::FromParts(1999, 1, 1);
+  State().LastTimeShowAd = engine::LocalDateTime::FromParts(1999, 1, 1);
   ShowVideoReward([](AdEvent e) { Log::Info(std::string("Test VideoReward: ") + ToString(e)); }, "TestVideoRewardName",
                   "TestVideoRewardId");
 }

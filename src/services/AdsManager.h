@@ -30,11 +30,32 @@
 
 #include "data/Notification.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Engine.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Button.h"
 #include "services/AdEnums.h"
 
 namespace lumora {
+
+class AdsManager;
+
+// The class-wide state of AdsManager, one per run of the game (engine::ClassState): it belongs
+// to the run even when no manager was ever created in it (an adapter may set isInit).
+struct AdsManagerState {
+  engine::Ref<AdsManager> instance;
+  bool isInit = false;
+  engine::LocalDateTime LastTimeShowAd{};
+  bool isShowCheckAOA = false;  // set just before the game opens a network advert
+  bool isAdShowing = false;     // set by ShowInterstitial; the caller's handler clears it
+  AdType currentType = AdType::Interstitial;
+  AdEvent currentEvent = AdEvent::Load;
+  std::string currentPlacement;
+  std::string currentItem;
+  // A developer build standing in for the engine's editor: rewarded videos always read ready
+  // and the IRONSOURCE adapter reports Success at once. Off in every real build.
+  bool inEditor = false;
+  bool maxInitStarted = false;  // Init already on its way for MAX
+};
 
 class AdsManager : public engine::Component {
  public:
@@ -45,20 +66,10 @@ class AdsManager : public engine::Component {
   engine::Ref<engine::Button> videoRewarded;
 
   // --- Class-wide state ---
-  static inline engine::Ref<AdsManager> instance;
-  static inline bool isInit = false;
-  static inline engine::LocalDateTime LastTimeShowAd{};
-  static inline bool isShowCheckAOA = false;  // set just before the game opens a network advert
-  static inline bool isAdShowing = false;     // set by ShowInterstitial; the caller's handler clears it
-  static inline AdType currentType = AdType::Interstitial;
-  static inline AdEvent currentEvent = AdEvent::Load;
-  static inline std::string currentPlacement;
-  static inline std::string currentItem;
-  // Raised on every SetStatus with (type, event, placement, item).
+  static AdsManagerState& State() { return engine::ClassState<AdsManagerState>(); }
+  // Raised on every SetStatus with (type, event, placement, item); the handlers belong to the
+  // running engine.
   static inline Notification<AdType, AdEvent, std::string, std::string> OnStateChanged{"AdsManager.OnStateChanged"};
-  // A developer build standing in for the engine's editor: rewarded videos always read ready
-  // and the IRONSOURCE adapter reports Success at once. Off in every real build.
-  static inline bool inEditor = false;
 
   // --- Operations ---
   static AdMobile AdNetwork();
@@ -88,9 +99,6 @@ class AdsManager : public engine::Component {
  private:
   static engine::Routine InitMaxAfterDelay();
   static void OnGameDataLoaded();
-  static void EnsureResetHook();
-  static inline bool maxInitStarted = false;  // Init already on its way for MAX
-  static const bool resetHookInstalled;       // at program start: every run starts clean
 };
 
 }  // namespace lumora

@@ -31,22 +31,11 @@ const char* AppsflyerHelper::ToString(eventId id) {
   return "?";
 }
 
-void AppsflyerHelper::EnsureResetHook() {
-  static const bool added = [] {
-    engine::Engine::AddCreatedHook([](engine::Engine&) {
-      instance.reset();
-      TAG.clear();
-      eventDic.reset();
-    });
-    return true;
-  }();
-  (void)added;
-}
+AppsflyerHelperState& AppsflyerHelper::State() { return engine::ClassState<AppsflyerHelperState>(); }
 
 void AppsflyerHelper::Awake() {
-  EnsureResetHook();
-  instance = this;
-  TAG = "[" + name() + "] ";
+  State().instance = this;
+  State().TAG = "[" + name() + "] ";
   LoadEvent();
 }
 
@@ -54,24 +43,23 @@ void AppsflyerHelper::Start() {
   try {
     engine::Services::Get().attribution().SetIsDebug(false);
   } catch (const std::exception& e) {
-    engine::Log::Error(TAG + " Init Exception: " + e.what());
+    engine::Log::Error(State().TAG + " Init Exception: " + e.what());
   }
 }
 
 void AppsflyerHelper::LoadEvent() {
-  EnsureResetHook();
-  eventDic.emplace();
+  State().eventDic.emplace();
   const engine::Preferences& prefs = engine::Preferences::Get();
   for (int i = 0; i <= static_cast<int>(eventId::af_level_achieved); ++i) {
     const auto id = static_cast<eventId>(i);
-    (*eventDic)[id] = prefs.GetInt(ToString(id), 0);
+    (*State().eventDic)[id] = prefs.GetInt(ToString(id), 0);
   }
 }
 
 int AppsflyerHelper::SetEvent(eventId id, bool autoSave) {
-  if (!eventDic) return 0;
-  const auto it = eventDic->find(id);
-  if (it == eventDic->end()) return 0;
+  if (!State().eventDic) return 0;
+  const auto it = State().eventDic->find(id);
+  if (it == State().eventDic->end()) return 0;
   const int count = ++it->second;
   if (autoSave) {
     engine::Preferences& prefs = engine::Preferences::Get();
@@ -82,34 +70,34 @@ int AppsflyerHelper::SetEvent(eventId id, bool autoSave) {
 }
 
 void AppsflyerHelper::SaveEvent() {
-  if (!eventDic) return;
+  if (!State().eventDic) return;
   engine::Preferences& prefs = engine::Preferences::Get();
-  for (const auto& [id, count] : *eventDic) prefs.SetInt(ToString(id), count);
+  for (const auto& [id, count] : *State().eventDic) prefs.SetInt(ToString(id), count);
   prefs.Save();
 }
 
 void AppsflyerHelper::Send(eventId id, const std::map<std::string, std::string>& values, const std::string& logTail) {
   engine::Services::Get().attribution().SendEvent(ToString(id), values);
-  engine::Log::Info(TAG + "Log " + ToString(id) + " " + logTail);
+  engine::Log::Info(State().TAG + "Log " + ToString(id) + " " + logTail);
 }
 
 void AppsflyerHelper::Log(eventId id) {
-  if (!instance && !eventDic) return;
+  if (!State().instance && !State().eventDic) return;
   try {
     const std::string count = std::to_string(SetEvent(id, true));
     Send(id, {{ToString(id), count}}, count);
   } catch (const std::exception& e) {
-    engine::Log::Error(TAG + "Log " + e.what());
+    engine::Log::Error(State().TAG + "Log " + e.what());
   }
 }
 
 void AppsflyerHelper::Log(eventId id, const std::string& param, const std::string& value) {
-  if (!instance && !eventDic) return;
+  if (!State().instance && !State().eventDic) return;
   try {
     SetEvent(id, true);
     Send(id, {{param, value}}, param + " " + value);
   } catch (const std::exception& e) {
-    engine::Log::Error(TAG + "Log " + e.what());
+    engine::Log::Error(State().TAG + "Log " + e.what());
   }
 }
 

@@ -18,6 +18,8 @@
 
 namespace lumora {
 
+struct AppsflyerHelperState;
+
 class AppsflyerHelper : public engine::Component {
  public:
   enum class eventId {
@@ -32,9 +34,8 @@ class AppsflyerHelper : public engine::Component {
   };
   static const char* ToString(eventId id);
 
-  static inline engine::Ref<AppsflyerHelper> instance;
-  static inline std::string TAG;
-  static inline std::optional<std::map<eventId, int>> eventDic;
+  // The class-wide state (below), one per run of the game.
+  static AppsflyerHelperState& State();
 
   static void Log(eventId id);
   static void Log(eventId id, const std::string& param, const std::string& value);
@@ -48,7 +49,13 @@ class AppsflyerHelper : public engine::Component {
 
  private:
   static void Send(eventId id, const std::map<std::string, std::string>& values, const std::string& logTail);
-  static void EnsureResetHook();
+};
+
+// The class-wide state of AppsflyerHelper, one per run of the game (engine::ClassState).
+struct AppsflyerHelperState {
+  engine::Ref<AppsflyerHelper> instance;
+  std::string TAG;
+  std::optional<std::map<AppsflyerHelper::eventId, int>> eventDic;
 };
 
 }  // namespace lumora

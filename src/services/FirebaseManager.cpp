@@ -63,24 +63,12 @@ class FirebaseManager::Collector final : public FeatureFieldSink {
   FirebaseManager& m_;
 };
 
-void FirebaseManager::EnsureResetHook() {
-  static const bool added = [] {
-    engine::Engine::AddCreatedHook([](engine::Engine&) {
-      instance.reset();
-      OnDataLoaded = nullptr;
-    });
-    return true;
-  }();
-  (void)added;
-}
-
 void FirebaseManager::Awake() {
-  EnsureResetHook();
-  if (instance && instance.get() != this) {
+  if (State().instance && State().instance.get() != this) {
     engine::GameObject::Destroy(gameObject());
     return;
   }
-  instance = this;
+  State().instance = this;
   engine::Transform* root = transform();
   while (root->parent()) root = root->parent();
   root->gameObject()->DontDestroyOnLoad();
@@ -88,18 +76,17 @@ void FirebaseManager::Awake() {
 }
 
 void FirebaseManager::OnDestroy() {
-  if (instance.get() == this) instance.reset();
+  if (State().instance.get() == this) State().instance.reset();
 }
 
 void FirebaseManager::Init(std::function<void()> complete) {
-  EnsureResetHook();
-  if (!instance) engine::GameObject::Create("FirebaseManager")->AddComponent<FirebaseManager>();
-  OnDataLoaded = std::move(complete);
+  if (!State().instance) engine::GameObject::Create("FirebaseManager")->AddComponent<FirebaseManager>();
+  State().OnDataLoaded = std::move(complete);
   engine::AnalyticsSdk& analytics = engine::Services::Get().analytics();
 
   DataManager* data = DataManager::TryGetInstance();
   if (data && data->IsSetupRemoteConfig()) {
-    if (OnDataLoaded) OnDataLoaded();
+    if (auto done = State().OnDataLoaded) done();  // a copy: the completion may call Init again
   } else {
     const bool showAOA = engine::Preferences::Get().GetString("is_show_aoa", "1") == "1";
     if (data) data->GameConfig().isShowAOA = showAOA;
@@ -117,7 +104,7 @@ void FirebaseManager::Init(std::function<void()> complete) {
       if (status != engine::DependencyStatus::Available) {
         Log::Error(std::string(kTag) +
                    "Could not resolve all Firebase dependencies: " + engine::DependencyStatusName(status));
-        if (OnDataLoaded) OnDataLoaded();
+        if (auto done = State().OnDataLoaded) done();  // a copy: the completion may call Init again
         return;
       }
       self->firebaseIsReady = true;
@@ -142,7 +129,7 @@ void FirebaseManager::FetchComplete() {
   }
   if (!data) {
     Log::Warning(std::string(kTag) + "no DataManager: the remote values are not applied");
-    if (OnDataLoaded) OnDataLoaded();
+    if (auto done = State().OnDataLoaded) done();  // a copy: the completion may call Init again
     return;
   }
   GameConfig& config = data->GameConfig();
@@ -165,7 +152,7 @@ void FirebaseManager::FetchComplete() {
 
   Log::Info(std::string(kTag) + "timePlayToShowAds: " + std::to_string(config.timePlayToShowAds) + " isShowRate: " +
             (config.isShowRate ? "True" : "False") + " isShowAOA: " + (config.isShowAOA ? "True" : "False"));
-  if (OnDataLoaded) OnDataLoaded();
+  if (auto done = State().OnDataLoaded) done();  // a copy: the completion may call Init again
 }
 
 void FirebaseManager::LogEvent(const FeatureRecord& record) {

@@ -26,21 +26,29 @@
 #include <vector>
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Engine.h"
 #include "platform/services/AnalyticsSdk.h"
 #include "platform/services/ServiceTask.h"
 #include "services/FeatureRecord.h"
 
 namespace lumora {
 
+class FirebaseManager;
+
+// The class-wide state of FirebaseManager, one per run of the game (engine::ClassState).
+struct FirebaseManagerState {
+  engine::Ref<FirebaseManager> instance;  // the first manager created
+  std::function<void()> OnDataLoaded;     // the completion of the remote-configuration step, as passed to Init
+};
+
 class FirebaseManager : public engine::Component {
  public:
   // The first manager created; nullptr when there is none.
-  static FirebaseManager* Instance() { return instance.get(); }
+  static FirebaseManager* Instance() { return State().instance.get(); }
 
   bool firebaseIsReady = false;
-  // The completion of the remote-configuration step, as passed to Init.
-  static inline std::function<void()> OnDataLoaded;
   static inline const std::string _null = "NONE";
+  static FirebaseManagerState& State() { return engine::ClassState<FirebaseManagerState>(); }
 
   // Creates a manager when the scene has none.
   static void Init(std::function<void()> complete);
@@ -60,8 +68,7 @@ class FirebaseManager : public engine::Component {
  private:
   class Collector;
   static void FetchComplete();
-  static void EnsureResetHook();
-  static inline engine::Ref<FirebaseManager> instance;
+
   size_t collected_ = 0;
   std::vector<engine::AnalyticsParameter> parameters_;
 };

@@ -39,24 +39,12 @@ std::string Number(double value) {
 
 }  // namespace
 
-void GoogleMobileAdsManager::EnsureResetHook() {
-  static const bool added = [] {
-    engine::Engine::AddCreatedHook([](engine::Engine&) {
-      instance.reset();
-      actionFullAds = nullptr;
-    });
-    return true;
-  }();
-  (void)added;
-}
-
 GoogleMobileAdsManager* GoogleMobileAdsManager::Instance() {
-  EnsureResetHook();
-  if (GoogleMobileAdsManager* live = instance.get()) return live;
+  if (GoogleMobileAdsManager* live = State().instance.get()) return live;
   engine::Engine* running = engine::Engine::TryGet();
   if (!running || running->shuttingDown()) return nullptr;
   engine::GameObject::Create("GoogleMobileAdsManager")->AddComponent<GoogleMobileAdsManager>();
-  return instance.get();
+  return State().instance.get();
 }
 
 engine::Routine GoogleMobileAdsManager::AfterRealtime(double seconds, std::function<void()> action) {
@@ -65,8 +53,7 @@ engine::Routine GoogleMobileAdsManager::AfterRealtime(double seconds, std::funct
 }
 
 void GoogleMobileAdsManager::Awake() {
-  EnsureResetHook();
-  instance = this;
+  State().instance = this;
   AOA_UNIT_ID = AOA_UNIT_ID_ANDROID;
   BACKFILL_UNIT_ID = BACKFILL_UNIT_ID_ANDROID;
   Sdk().Initialize([] { Log::Info("[AOA] Mobile Ads initialized"); });
@@ -151,11 +138,11 @@ void GoogleMobileAdsManager::OnApplicationPause(bool paused) {
     skipNextResume = false;
     return;
   }
-  if (!AdsManager::isShowCheckAOA) {
+  if (!AdsManager::State().isShowCheckAOA) {
     adsPosition = "application_pause";
     ShowAOAIfAvailable(nullptr);
   }
-  AdsManager::isShowCheckAOA = false;
+  AdsManager::State().isShowCheckAOA = false;
 }
 
 // --- Backfill interstitial ------------------------------------------------------------------
@@ -183,9 +170,9 @@ void GoogleMobileAdsManager::RequestAndLoadInterstitialAd() {
   interstitialAd->OnAdClosed = [self] {
     GoogleMobileAdsManager* m = self.get();
     if (!m) return;
-    if (std::function<void()> done = std::exchange(actionFullAds, nullptr)) {
+    if (std::function<void()> done = std::exchange(State().actionFullAds, nullptr)) {
       done();
-      AdsManager::LastTimeShowAd = Now();
+      AdsManager::State().LastTimeShowAd = Now();
     }
     m->StartRoutine(AfterRealtime(0.5, [self] {
       if (GoogleMobileAdsManager* live = self.get()) live->RequestAndLoadInterstitialAd();
@@ -194,7 +181,7 @@ void GoogleMobileAdsManager::RequestAndLoadInterstitialAd() {
   interstitialAd->OnAdFailedToShow = [self](const engine::MobileAdError&) {
     GoogleMobileAdsManager* m = self.get();
     if (!m) return;
-    if (std::function<void()> done = std::exchange(actionFullAds, nullptr)) done();
+    if (std::function<void()> done = std::exchange(State().actionFullAds, nullptr)) done();
     m->StartRoutine(AfterRealtime(0.5, [self] {
       if (GoogleMobileAdsManager* live = self.get()) live->RequestAndLoadInterstitialAd();
     }));
@@ -207,7 +194,7 @@ void GoogleMobileAdsManager::ShowInterstitialAd(std::function<void()> actionDone
     if (actionFailed) actionFailed();
     return;
   }
-  actionFullAds = std::move(actionDone);
+  State().actionFullAds = std::move(actionDone);
   interstitialAd->Show();
 }
 

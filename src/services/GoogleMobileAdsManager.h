@@ -5,7 +5,7 @@
 // launch (the screen flow sets adsPosition "open_app" and passes a callback that hides the
 // splash) and on every return from the background ("application_pause"), except the first
 // resume after creation and the one right after the game opened its own advert
-// (AdsManager::isShowCheckAOA, consumed here). With GameConfig::isShowAOA off, a show request
+// (AdsManager::State().isShowCheckAOA, consumed here). With GameConfig::isShowAOA off, a show request
 // runs its callback at once and shows nothing. The callback runs at the impression and again
 // at the dismissal (or once at a presentation failure).
 //
@@ -21,10 +21,19 @@
 #include <string>
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Engine.h"
 #include "platform/services/MobileAdsSdk.h"
 #include "platform/time/Clock.h"
 
 namespace lumora {
+
+class GoogleMobileAdsManager;
+
+// The class-wide state of GoogleMobileAdsManager, one per run of the game (engine::ClassState).
+struct GoogleMobileAdsManagerState {
+  engine::Ref<GoogleMobileAdsManager> instance;
+  std::function<void()> actionFullAds;  // the backfill interstitial's pending "done"
+};
 
 class GoogleMobileAdsManager : public engine::Component {
  public:
@@ -37,7 +46,6 @@ class GoogleMobileAdsManager : public engine::Component {
   // --- State ---
   std::string AOA_UNIT_ID;
   std::string BACKFILL_UNIT_ID;
-  static inline engine::Ref<GoogleMobileAdsManager> instance;
   std::shared_ptr<engine::MobileAppOpenAd> aoaAd;  // present: an app-open advert is ready
   bool isShowingAd = false;
   std::string adsPosition;  // "open_app" or "application_pause"
@@ -46,7 +54,7 @@ class GoogleMobileAdsManager : public engine::Component {
   bool skipNextResume = true;  // the next return from the background is ignored
   std::shared_ptr<engine::MobileInterstitialAd> interstitialAd;
   int interstitialRetryAttempt = 0;
-  static inline std::function<void()> actionFullAds;
+  static GoogleMobileAdsManagerState& State() { return engine::ClassState<GoogleMobileAdsManagerState>(); }
 
   // The registered manager, made on first use when there is none (nullptr while the engine
   // shuts down).
@@ -69,7 +77,6 @@ class GoogleMobileAdsManager : public engine::Component {
 
  private:
   static engine::Routine AfterRealtime(double seconds, std::function<void()> action);
-  static void EnsureResetHook();
 };
 
 }  // namespace lumora

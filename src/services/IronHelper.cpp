@@ -4,10 +4,7 @@
 
 namespace lumora {
 
-void IronHelper::Init(bool /*isDebug*/) {
-  EnsureResetHook();
-  TAG = "[IRON] ";
-}
+void IronHelper::Init(bool /*isDebug*/) { State().TAG = "[IRON] "; }
 
 void IronHelper::ShowInterstitial(AdCallback callback, const std::string& placementName, const std::string& itemId,
                                   float waitAvaibale) {
@@ -21,13 +18,13 @@ void IronHelper::ShowRewarded(AdCallback callback, const std::string& placementN
 
 void IronHelper::Show(bool rewarded, AdCallback callback, const std::string& placementName, const std::string& itemId,
                       float waitAvaibale) {
-  if (AdsManager::inEditor) {
+  if (AdsManager::State().inEditor) {
     if (callback) callback(AdEvent::Success);
     return;
   }
-  IronHelper* self = instance.get();
+  IronHelper* self = State().instance.get();
   if (!self) {
-    engine::Log::Error(TAG + "instance NULL");
+    engine::Log::Error(State().TAG + "instance NULL");
     return;
   }
   self->StartRoutine(WaitThenShow(rewarded, std::move(callback), placementName, itemId, waitAvaibale));
@@ -36,7 +33,7 @@ void IronHelper::Show(bool rewarded, AdCallback callback, const std::string& pla
 engine::Routine IronHelper::WaitThenShow(bool rewarded, AdCallback callback, std::string placementName,
                                          std::string itemId, float waitAvaibale) {
   float remaining = waitAvaibale;
-  while (!(rewarded ? RewardIsReady : InterIsReady) && remaining > 0) {
+  while (!(rewarded ? State().RewardIsReady : State().InterIsReady) && remaining > 0) {
     remaining -= 0.25f;
     co_await engine::WaitSeconds(0.25);
   }
@@ -49,13 +46,13 @@ engine::Routine IronHelper::WaitThenShow(bool rewarded, AdCallback callback, std
 void IronHelper::ShowInterstitialDoNotWait(AdCallback callback, const std::string& /*placementName*/,
                                            const std::string& /*itemId*/) {
   if (callback) callback(AdEvent::Fail);
-  if (!instance) engine::Log::Error(TAG + "instance NULL");
+  if (!State().instance) engine::Log::Error(State().TAG + "instance NULL");
 }
 
 void IronHelper::ShowRewardedDoNotWait(AdCallback callback, const std::string& /*placementName*/,
                                        const std::string& /*itemId*/) {
   if (callback) callback(AdEvent::Fail);
-  if (!instance) engine::Log::Error(TAG + "instance NULL");
+  if (!State().instance) engine::Log::Error(State().TAG + "instance NULL");
 }
 
 }  // namespace lumora

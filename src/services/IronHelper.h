@@ -2,7 +2,7 @@
 // The adapter AdMobile::IRONSOURCE selects. It starts no SDK and loads nothing, so its ready
 // flags stay false: an interstitial request ends in NotAvailable at the advert facade, a
 // rewarded request in Fail after the readiness wait (about 3 s). Inside the editor
-// (AdsManager::inEditor) both shows report Success at once.
+// (AdsManager::State().inEditor) both shows report Success at once.
 
 #include <string>
 

@@ -20,11 +20,10 @@ engine::MediationSdk& Sdk() { return engine::Services::Get().mediation(); }
 // --- Start-up -------------------------------------------------------------------------------
 
 void MaxHelper::Init(bool isDebug) {
-  EnsureResetHook();
-  TAG = "[MAX] ";
-  MaxHelper* self = instance.get();
+  State().TAG = "[MAX] ";
+  MaxHelper* self = State().instance.get();
   if (!self) {
-    Log::Error(TAG + "instance NULL");
+    Log::Error(State().TAG + "instance NULL");
     return;
   }
   try {
@@ -42,10 +41,10 @@ void MaxHelper::Init(bool isDebug) {
 }
 
 void MaxHelper::OnSdkInitialized(bool isDebug) {
-  MaxHelper* self = instance.get();
+  MaxHelper* self = State().instance.get();
   if (!self) return;
   self->isInit = true;
-  AdsManager::isInit = true;
+  AdsManager::State().isInit = true;
   // Banner first, then interstitials, then rewarded videos.
   self->StartRoutine(After(5, [self] { self->RewardInit(); }));
   self->StartRoutine(After(4, [self] { self->InterInit(); }));
@@ -61,23 +60,23 @@ void MaxHelper::OnSdkInitialized(bool isDebug) {
 void MaxHelper::InterInit() {
   engine::MediationSdk::InterstitialCallbacks cb;
   cb.onLoaded = [](const std::string&, const MediationAdInfo&) {
-    if (MaxHelper* self = instance.get()) self->InterOnReady();
+    if (MaxHelper* self = State().instance.get()) self->InterOnReady();
     if (FirebaseManager* analytics = FirebaseManager::Instance()) analytics->LogEvent(FEATURE_AD_INTER_LOAD{});
   };
   cb.onLoadFailed = [](const std::string& unit, const MediationErrorInfo&) {
-    if (MaxHelper* self = instance.get()) self->InterOnLoadFailed(unit);
+    if (MaxHelper* self = State().instance.get()) self->InterOnLoadFailed(unit);
   };
   cb.onDisplayed = [](const std::string&, const MediationAdInfo&) {
-    if (MaxHelper* self = instance.get()) self->InterOnShowSuscess();
+    if (MaxHelper* self = State().instance.get()) self->InterOnShowSuscess();
   };
   cb.onDisplayFailed = [](const std::string& unit, const MediationErrorInfo&, const MediationAdInfo&) {
-    if (MaxHelper* self = instance.get()) self->InterOnLoadFailed(unit);  // counts as a load failure
+    if (MaxHelper* self = State().instance.get()) self->InterOnLoadFailed(unit);  // counts as a load failure
   };
   cb.onClicked = [](const std::string&, const MediationAdInfo&) {
-    if (MaxHelper* self = instance.get()) self->InterOnClick();
+    if (MaxHelper* self = State().instance.get()) self->InterOnClick();
   };
   cb.onHidden = [](const std::string&, const MediationAdInfo&) {
-    if (MaxHelper* self = instance.get()) self->InterOnClose();
+    if (MaxHelper* self = State().instance.get()) self->InterOnClose();
   };
   cb.onRevenuePaid = [](const std::string&, const MediationAdInfo& info) { PaidImpression(info); };
   Sdk().SetInterstitialCallbacks(std::move(cb));
@@ -91,16 +90,16 @@ void MaxHelper::InterLoad() {
     return;
   }
   AdsManager::SetStatus(AdType::Interstitial, AdEvent::Load, "", "");
-  if (!Sdk().IsInterstitialReady(InterUnitId)) {
+  if (!Sdk().IsInterstitialReady(State().InterUnitId)) {
     Log::Info("[MAX]: InterLoad cuz not ready");
-    Sdk().LoadInterstitial(InterUnitId);
+    Sdk().LoadInterstitial(State().InterUnitId);
   }
 }
 
 void MaxHelper::InterOnReady() {
-  InterIsReady = Sdk().IsInterstitialReady(InterUnitId);
-  InterCountTry = 0;
-  Log::Info(TAG + "InterOnReady " + (InterIsReady ? "True" : "False"));
+  State().InterIsReady = Sdk().IsInterstitialReady(State().InterUnitId);
+  State().InterCountTry = 0;
+  Log::Info(State().TAG + "InterOnReady " + (State().InterIsReady ? "True" : "False"));
 }
 
 // --- Rewarded videos ------------------------------------------------------------------------
@@ -108,29 +107,29 @@ void MaxHelper::InterOnReady() {
 void MaxHelper::RewardInit() {
   engine::MediationSdk::RewardedCallbacks cb;
   cb.onLoaded = [](const std::string& unit, const MediationAdInfo&) {
-    Log::Info(TAG + "AdLoadedEvent: " + unit);
-    if (MaxHelper* self = instance.get()) self->RewardOnReady();
+    Log::Info(State().TAG + "AdLoadedEvent: " + unit);
+    if (MaxHelper* self = State().instance.get()) self->RewardOnReady();
   };
   cb.onLoadFailed = [](const std::string& unit, const MediationErrorInfo& error) {
-    Log::Info(TAG + "AdLoadFailedEvent: " + unit);
-    if (MaxHelper* self = instance.get()) self->RewardOnLoadFailed(unit, error.ToString());
+    Log::Info(State().TAG + "AdLoadFailedEvent: " + unit);
+    if (MaxHelper* self = State().instance.get()) self->RewardOnLoadFailed(unit, error.ToString());
   };
   cb.onDisplayFailed = [](const std::string& unit, const MediationErrorInfo& error, const MediationAdInfo&) {
-    Log::Info(TAG + "AdFailedToDisplayEvent: " + unit);
-    if (MaxHelper* self = instance.get()) self->RewardOnLoadFailed(unit, error.ToString());
+    Log::Info(State().TAG + "AdFailedToDisplayEvent: " + unit);
+    if (MaxHelper* self = State().instance.get()) self->RewardOnLoadFailed(unit, error.ToString());
   };
   // The network's own thread: touch nothing but the log and the handle taken here.
-  cb.onReceivedReward = [self = engine::Ref<MaxHelper>(this), tag = TAG](
+  cb.onReceivedReward = [self = engine::Ref<MaxHelper>(this), tag = State().TAG](
                             const std::string& unit, const engine::MediationReward&, const MediationAdInfo& info) {
     Log::Info(tag + "AdReceivedRewardEvent: " + unit);
     if (MaxHelper* live = self.get()) live->RewardOnShowSuscess(info.ToString());
   };
   cb.onHidden = [](const std::string& unit, const MediationAdInfo&) {
-    Log::Info(TAG + "AdHiddenEvent: " + unit);
-    if (MaxHelper* self = instance.get()) self->RewardOnClose();
+    Log::Info(State().TAG + "AdHiddenEvent: " + unit);
+    if (MaxHelper* self = State().instance.get()) self->RewardOnClose();
   };
   cb.onClicked = [](const std::string&, const MediationAdInfo&) {
-    if (MaxHelper* self = instance.get()) self->RewardOnClick(std::nullopt);
+    if (MaxHelper* self = State().instance.get()) self->RewardOnClick(std::nullopt);
   };
   cb.onRevenuePaid = [](const std::string&, const MediationAdInfo& info) { PaidImpression(info); };
   Sdk().SetRewardedCallbacks(std::move(cb));
@@ -144,13 +143,13 @@ void MaxHelper::RewardLoad() {
     return;
   }
   AdsManager::SetStatus(AdType::VideoReward, AdEvent::Load, "", "");
-  if (!Sdk().IsRewardedAdReady(RewardUnitId)) Sdk().LoadRewardedAd(RewardUnitId);
+  if (!Sdk().IsRewardedAdReady(State().RewardUnitId)) Sdk().LoadRewardedAd(State().RewardUnitId);
 }
 
 void MaxHelper::RewardOnReady() {
-  RewardIsReady = Sdk().IsRewardedAdReady(RewardUnitId);
-  RewardCountTry = 0;
-  Log::Info(TAG + "RewardOnReady " + (RewardIsReady ? "True" : "False"));
+  State().RewardIsReady = Sdk().IsRewardedAdReady(State().RewardUnitId);
+  State().RewardCountTry = 0;
+  Log::Info(State().TAG + "RewardOnReady " + (State().RewardIsReady ? "True" : "False"));
 }
 
 // --- Showing --------------------------------------------------------------------------------
@@ -158,7 +157,7 @@ void MaxHelper::RewardOnReady() {
 engine::Routine MaxHelper::WaitThenShow(bool rewarded, AdCallback callback, std::string placementName,
                                         std::string itemId, float waitAvaibale) {
   float remaining = waitAvaibale;
-  while (!(rewarded ? RewardIsReady : InterIsReady) && remaining > 0) {
+  while (!(rewarded ? State().RewardIsReady : State().InterIsReady) && remaining > 0) {
     remaining -= 0.25f;
     co_await engine::WaitSeconds(0.25);
   }
@@ -170,9 +169,9 @@ engine::Routine MaxHelper::WaitThenShow(bool rewarded, AdCallback callback, std:
 
 void MaxHelper::ShowInterstitial(AdCallback callback, const std::string& placementName, const std::string& itemId,
                                  float waitAvaibale) {
-  MaxHelper* self = instance.get();
+  MaxHelper* self = State().instance.get();
   if (!self) {
-    Log::Error(TAG + "instance NULL");
+    Log::Error(State().TAG + "instance NULL");
     return;
   }
   self->StartRoutine(WaitThenShow(false, std::move(callback), placementName, itemId, waitAvaibale));
@@ -180,9 +179,9 @@ void MaxHelper::ShowInterstitial(AdCallback callback, const std::string& placeme
 
 void MaxHelper::ShowRewarded(AdCallback callback, const std::string& placementName, const std::string& itemId,
                              float waitAvaibale) {
-  MaxHelper* self = instance.get();
+  MaxHelper* self = State().instance.get();
   if (!self) {
-    Log::Error(TAG + "instance NULL");
+    Log::Error(State().TAG + "instance NULL");
     return;
   }
   self->StartRoutine(WaitThenShow(true, std::move(callback), placementName, itemId, waitAvaibale));
@@ -190,42 +189,42 @@ void MaxHelper::ShowRewarded(AdCallback callback, const std::string& placementNa
 
 void MaxHelper::ShowInterstitialDoNotWait(AdCallback callback, const std::string& placementName,
                                           const std::string& itemId) {
-  MaxHelper* self = instance.get();
+  MaxHelper* self = State().instance.get();
   if (!self) {
     if (callback) callback(AdEvent::Fail);
-    Log::Error(TAG + "instance NULL");
+    Log::Error(State().TAG + "instance NULL");
     return;
   }
-  if (Sdk().IsInterstitialReady(InterUnitId)) {
-    Log::Info(TAG + "ShowInterstitial -> Ready");
+  if (Sdk().IsInterstitialReady(State().InterUnitId)) {
+    Log::Info(State().TAG + "ShowInterstitial -> Ready");
     self->InterShow(std::move(callback), placementName, itemId);
-    Sdk().ShowInterstitial(InterUnitId, placementName);
+    Sdk().ShowInterstitial(State().InterUnitId, placementName);
     return;
   }
-  Log::Error(TAG + "ShowInterstitial -> Not Ready");
+  Log::Error(State().TAG + "ShowInterstitial -> Not Ready");
   AdsManager::SetStatus(AdType::Interstitial, AdEvent::NotAvailable, placementName, itemId);
   if (callback) callback(AdEvent::NotAvailable);
-  InterCountTry = 0;
+  State().InterCountTry = 0;
   self->InterLoad();
 }
 
 void MaxHelper::ShowRewardedDoNotWait(AdCallback callback, const std::string& placementName,
                                       const std::string& itemId) {
-  MaxHelper* self = instance.get();
+  MaxHelper* self = State().instance.get();
   if (!self) {
-    Log::Error(TAG + "instance NULL");
+    Log::Error(State().TAG + "instance NULL");
     return;
   }
-  if (Sdk().IsRewardedAdReady(RewardUnitId)) {
-    Log::Info(TAG + "ShowRewarded -> Ready");
+  if (Sdk().IsRewardedAdReady(State().RewardUnitId)) {
+    Log::Info(State().TAG + "ShowRewarded -> Ready");
     self->RewardShow(std::move(callback), placementName, itemId);
-    Sdk().ShowRewardedAd(RewardUnitId, placementName);
+    Sdk().ShowRewardedAd(State().RewardUnitId, placementName);
     return;
   }
-  Log::Error(TAG + "ShowRewarded -> Not Ready");
+  Log::Error(State().TAG + "ShowRewarded -> Not Ready");
   AdsManager::SetStatus(AdType::VideoReward, AdEvent::NotAvailable, placementName, itemId);
   if (callback) callback(AdEvent::NotAvailable);
-  RewardCountTry = 0;
+  State().RewardCountTry = 0;
   self->RewardLoad();
 }
 
@@ -233,7 +232,7 @@ void MaxHelper::ShowRewardedDoNotWait(AdCallback callback, const std::string& pl
 
 void MaxHelper::InitBanner() {
   Sdk().SetBannerCallbacks({[](const std::string&, const MediationAdInfo& info) { PaidImpression(info); }});
-  Log::Info(TAG + "BannerInit");
+  Log::Info(State().TAG + "BannerInit");
   LoadBanner();
 }
 
@@ -243,15 +242,15 @@ void MaxHelper::LoadBanner() {
     return;
   }
   AdsManager::SetStatus(AdType::Banner, AdEvent::Load, "", "");
-  Log::Info(TAG + "CreateBanner");
-  Sdk().SetBannerExtraParameter(BannerUnitId, "adaptive_banner", "false");
-  Sdk().CreateBanner(BannerUnitId, engine::MediationBannerPosition::BottomCenter);
-  Sdk().SetBannerBackgroundColor(BannerUnitId, {0, 0, 0, 1});
-  Sdk().ShowBanner(BannerUnitId);
+  Log::Info(State().TAG + "CreateBanner");
+  Sdk().SetBannerExtraParameter(State().BannerUnitId, "adaptive_banner", "false");
+  Sdk().CreateBanner(State().BannerUnitId, engine::MediationBannerPosition::BottomCenter);
+  Sdk().SetBannerBackgroundColor(State().BannerUnitId, {0, 0, 0, 1});
+  Sdk().ShowBanner(State().BannerUnitId);
   FirebaseManager::LogEvent("show_ads_banner");
 }
 
-void MaxHelper::DestroyBaner() { Sdk().DestroyBanner(BannerUnitId); }
+void MaxHelper::DestroyBaner() { Sdk().DestroyBanner(State().BannerUnitId); }
 
 // --- Paid impressions -----------------------------------------------------------------------
 

@@ -18,10 +18,7 @@ constexpr const char* kChannelId = "LocalPush";
 
 // Reminder texts draw from their own stream, seeded from the services seed at Initialize, so a
 // run with --seed picks the same texts every time.
-std::mt19937_64& Random() {
-  static std::mt19937_64 random;
-  return random;
-}
+std::mt19937_64& Random() { return NotificationManager::State().random; }
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -31,23 +28,9 @@ std::string ReplaceAll(std::string text, const std::string& what, const std::str
 
 }  // namespace
 
-void NotificationManager::EnsureResetHook() {
-  static const bool added = [] {
-    engine::Engine::AddCreatedHook([](engine::Engine&) {
-      instance.reset();
-      normalCotent.clear();
-      dailyrewardCotent.clear();
-      NotificationChannel = {};
-    });
-    return true;
-  }();
-  (void)added;
-}
-
 void NotificationManager::Awake() {
-  EnsureResetHook();
   try {
-    if (!instance) instance = this;
+    if (!State().instance) State().instance = this;
     if (dontDestroyOnLoad) {
       engine::Transform* root = transform();
       while (root->parent()) root = root->parent();
@@ -60,15 +43,14 @@ void NotificationManager::Awake() {
 
 void NotificationManager::Start() {
   Initialize();
-  normalCotent = {"Yesterday, you pass level {0}, let's make new goals!",
-                  "Great mind-challenging are waiting for you \xF0\x9F\xA5\xB0",
-                  "We just update more level, let's explore \xE2\x9D\xA4"};
-  dailyrewardCotent = {"Yesterday, you pass level {0}, let's make new goals!",
-                       "We just update more level, let's explore \xE2\x9D\xA4"};
+  State().normalCotent = {"Yesterday, you pass level {0}, let's make new goals!",
+                          "Great mind-challenging are waiting for you \xF0\x9F\xA5\xB0",
+                          "We just update more level, let's explore \xE2\x9D\xA4"};
+  State().dailyrewardCotent = {"Yesterday, you pass level {0}, let's make new goals!",
+                               "We just update more level, let's explore \xE2\x9D\xA4"};
 }
 
 void NotificationManager::Initialize() {
-  EnsureResetHook();
   engine::Services& services = engine::Services::Get();
   Random().seed(services.config().seed);
   engine::LocalNotifications& notifications = services.notifications();
@@ -84,13 +66,14 @@ void NotificationManager::Initialize() {
   channel.enableVibration = true;
   channel.vibrationPattern = {};
   channel.lockScreenVisibility = engine::LockScreenVisibility::Private;
-  NotificationChannel = channel;
-  notifications.RegisterNotificationChannel(NotificationChannel);
+  State().NotificationChannel = channel;
+  notifications.RegisterNotificationChannel(State().NotificationChannel);
   notifications.CancelAllScheduledNotifications();
 }
 
 void NotificationManager::SetupPushNotify(int notificationId, int days, int hours, int minutes) {
-  const std::vector<std::string>& templates = notificationId == 10004 ? dailyrewardCotent : normalCotent;
+  const std::vector<std::string>& templates =
+      notificationId == 10004 ? State().dailyrewardCotent : State().normalCotent;
   std::string text;
   if (!templates.empty()) {
     std::uniform_int_distribution<size_t> pick(0, templates.size() - 1);
@@ -104,7 +87,7 @@ void NotificationManager::SetupPushNotify(int notificationId, int days, int hour
   const engine::LocalDateTime fireTime = engine::LocalDateTime::FromParts(today.year, today.month, today.day)
                                              .AddSeconds(days * 86400.0 + hours * 3600.0 + minutes * 60.0);
   engine::LocalNotification notification;
-  notification.title = productName;
+  notification.title = State().productName;
   notification.text = text;
   notification.smallIcon = "icon_0";
   notification.largeIcon = "icon_1";

@@ -12,13 +12,28 @@
 // scheduled again (a warning names its status). The first manager created registers; it keeps
 // its root object across scene loads when dontDestroyOnLoad.
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Engine.h"
 #include "platform/services/LocalNotifications.h"
 
 namespace lumora {
+
+class NotificationManager;
+
+// The class-wide state of NotificationManager, one per run of the game (engine::ClassState).
+struct NotificationManagerState {
+  engine::Ref<NotificationManager> instance;
+  std::vector<std::string> normalCotent;
+  std::vector<std::string> dailyrewardCotent;
+  engine::NotificationChannel NotificationChannel;
+  // The application's product name: the title of every reminder.
+  std::string productName = "Lumora Makeover";
+  std::mt19937_64 random;  // the reminder texts' stream, seeded at Initialize
+};
 
 class NotificationManager : public engine::Component {
  public:
@@ -26,12 +41,7 @@ class NotificationManager : public engine::Component {
   bool dontDestroyOnLoad = true;
 
   // --- Class-wide state ---
-  static inline engine::Ref<NotificationManager> instance;
-  static inline std::vector<std::string> normalCotent;
-  static inline std::vector<std::string> dailyrewardCotent;
-  static inline engine::NotificationChannel NotificationChannel;
-  // The application's product name: the title of every reminder.
-  static inline std::string productName = "Lumora Makeover";
+  static NotificationManagerState& State() { return engine::ClassState<NotificationManagerState>(); }
 
   static void Initialize();
   static void SetupLocalPush();
@@ -40,9 +50,6 @@ class NotificationManager : public engine::Component {
   void Awake() override;
   void Start() override;
   std::string TypeName() const override { return "NotificationManager"; }
-
- private:
-  static void EnsureResetHook();
 };
 
 }  // namespace lumora

@@ -19,7 +19,7 @@ void UIToggle::OnChangedAction(std::function<void(bool)> action) {
 }
 
 void UIToggle::Awake() {
-  instance = this;
+  State().instance = this;
   if (!toggle) toggle = gameObject()->GetComponent<engine::Toggle>();
   engine::Toggle* control = toggle.get();
   if (!control || !autoSaveLoad) return;

@@ -5,17 +5,25 @@
 // pictures for the state, and lets other parts read the state and hear its changes.
 //
 //   musicSwitch->OnChangedAction([](bool on) { ... });
-//   if (UIToggle::instance && UIToggle::instance->isOn()) ...
+//   if (UIToggle* last = UIToggle::State().instance.get(); last && last->isOn()) ...
 //
 // A switch without a Toggle does nothing at all. The vibration switch derives from this one.
 
 #include <functional>
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Toggle.h"
 
 namespace lumora {
+
+class UIToggle;
+
+// The class-wide state of UIToggle, one per run of the game (engine::ClassState).
+struct UIToggleState {
+  engine::Ref<UIToggle> instance;  // the switch created last
+};
 
 class UIToggle : public engine::Component {
  public:
@@ -25,8 +33,7 @@ class UIToggle : public engine::Component {
   engine::Ref<engine::GameObject> toggleOn;   // shown while on
   engine::Ref<engine::GameObject> toggleOff;  // shown while off
 
-  // The switch created last.
-  static inline engine::Ref<UIToggle> instance;
+  static UIToggleState& State() { return engine::ClassState<UIToggleState>(); }
 
   // The control's state (false without a control). Setting it notifies exactly as a tap does.
   bool isOn() const;

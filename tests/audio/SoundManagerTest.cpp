@@ -77,11 +77,11 @@ class SoundManagerTest : public testing_support::EngineTest {
     return n;
   }
   static bool Tracked(const std::string& name) {
-    return SoundManager::listSoundPlaying && SoundManager::listSoundPlaying->contains(name);
+    return SoundManager::State().listSoundPlaying && SoundManager::State().listSoundPlaying->contains(name);
   }
   static int BusyPoolSources() {
     int n = 0;
-    for (const SoundObj& obj : SoundManager::soundObjList)
+    for (const SoundObj& obj : SoundManager::State().soundObjList)
       if (obj.aSource && obj.aSource->isPlaying()) ++n;
     return n;
   }
@@ -93,14 +93,14 @@ class SoundManagerTest : public testing_support::EngineTest {
 
 TEST_F(SoundManagerTest, StartBuildsThePoolLoadsEveryClipAndPlaysTheIntro) {
   SoundManager* manager = MakeManager([](SoundManager& m) { m.soundIntro = "sfx_intro"; });
-  EXPECT_EQ(SoundManager::instance.get(), manager);
-  ASSERT_EQ(SoundManager::soundObjList.size(), 10u);
+  EXPECT_EQ(SoundManager::State().instance.get(), manager);
+  ASSERT_EQ(SoundManager::State().soundObjList.size(), 10u);
   EXPECT_EQ(manager->transform()->childCount(), 10);
-  EXPECT_EQ(SoundManager::soundObjList[0].gameObject->name(), "SoundObj");
+  EXPECT_EQ(SoundManager::State().soundObjList[0].gameObject->name(), "SoundObj");
   // Subfolders included; of two clips called "dup" the first the folder lists (A/) wins.
   for (const char* name : {"Button", "sfx_click", "sfx_intro", "Both", "dup", "choc_mun", "xit_nuoc"})
-    EXPECT_TRUE(SoundManager::allSounds.contains(name)) << name;
-  EXPECT_NEAR(SoundManager::allSounds.at("dup")->length(), 0.1f, 1e-3);
+    EXPECT_TRUE(SoundManager::State().allSounds.contains(name)) << name;
+  EXPECT_NEAR(SoundManager::State().allSounds.at("dup")->length(), 0.1f, 1e-3);
   EXPECT_EQ(BusyPoolSources(), 1);  // the intro
   EXPECT_TRUE(log_.Contains(LogLevel::Warning, "[SoundManager]  soundToggle NULL"));
 }
@@ -139,10 +139,10 @@ TEST_F(SoundManagerTest, EffectsUseIdlePooledSourcesThenATemporaryObjectThatGoes
 
 TEST_F(SoundManagerTest, PlayTempPlacesTheSoundOnPooledAndTemporarySources) {
   MakeManager([](SoundManager& m) { m.soundObjTempList = 1; });
-  auto clip = SoundManager::allSounds.at("Button");
+  auto clip = SoundManager::State().allSounds.at("Button");
   const engine::Vector3 here{1, 2, 0}, there{-3, 4, 0};
   SoundManager::PlayTemp(clip, true, here);
-  EXPECT_EQ(SoundManager::soundObjList[0].gameObject->transform().position(), here);
+  EXPECT_EQ(SoundManager::State().soundObjList[0].gameObject->transform().position(), here);
   SoundManager::PlayTemp(clip, true, there);
   GameObject* temp = GameObject::Find("TempAudio - Button");
   ASSERT_NE(temp, nullptr);
@@ -176,7 +176,7 @@ TEST_F(SoundManagerTest, LoopingTrackedSoundsPlayUntilStoppedByNameOrAll) {
   SoundManager::PlayBattle("choc_mun", true);
   Seconds(2);
   ASSERT_TRUE(Tracked("xit_nuoc"));
-  engine::AudioSource* shower = SoundManager::listSoundPlaying->at("xit_nuoc").get();
+  engine::AudioSource* shower = SoundManager::State().listSoundPlaying->at("xit_nuoc").get();
   ASSERT_NE(shower, nullptr);
   EXPECT_TRUE(shower->isPlaying());
 
@@ -189,7 +189,7 @@ TEST_F(SoundManagerTest, LoopingTrackedSoundsPlayUntilStoppedByNameOrAll) {
 
   SoundManager::StopBattle();
   Frames(1);
-  EXPECT_TRUE(SoundManager::listSoundPlaying->empty());
+  EXPECT_TRUE(SoundManager::State().listSoundPlaying->empty());
   EXPECT_EQ(CountNamed("TempAudio - choc_mun"), 0);
 }
 
@@ -208,12 +208,12 @@ TEST_F(SoundManagerTest, TheSoundSwitchSilencesEverythingAndClicksWhenTurnedOn) 
 
   toggle->Click();  // on: the click is heard
   EXPECT_EQ(BusyPoolSources(), 1);
-  EXPECT_TRUE(SoundManager::soundObjList[0].aSource->isPlaying());
+  EXPECT_TRUE(SoundManager::State().soundObjList[0].aSource->isPlaying());
 }
 
 TEST_F(SoundManagerTest, PlayLooksInTheFolderAndPlayBattleInGamePlayButBothShareTheTable) {
   MakeManager([](SoundManager& m) { m.loadAllSoundsAtStart = false; });
-  EXPECT_TRUE(SoundManager::allSounds.empty());
+  EXPECT_TRUE(SoundManager::State().allSounds.empty());
   SoundManager::PlayBattle("Both");  // not under GamePlay: nothing, and no warning
   EXPECT_FALSE(Tracked("Both"));
   SoundManager::Play("choc_mun");  // only under GamePlay
@@ -240,33 +240,33 @@ TEST_F(SoundManagerTest, EmptyNamesUnknownFoldersAndNoManagerAreQuiet) {
   EXPECT_EQ(SoundManager::TAG(), "");
 
   MakeManager();
-  const size_t known = SoundManager::allSounds.size();
+  const size_t known = SoundManager::State().allSounds.size();
   log_.Clear();
   SoundManager::Play("");
   SoundManager::PlayBattle("");
   SoundManager::LoadAllSounds("Nope");
   EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "[LoadAllSounds] Nope is not correct!?"));
-  EXPECT_EQ(SoundManager::allSounds.size(), known);
+  EXPECT_EQ(SoundManager::State().allSounds.size(), known);
   EXPECT_EQ(log_.Count(LogLevel::Warning), 0u);
 }
 
 TEST_F(SoundManagerTest, ALaterManagerTakesOverAndAddsItsPoolToTheSameList) {
   MakeManager([](SoundManager& m) { m.soundObjTempList = 3; });
   SoundManager* second = MakeManager([](SoundManager& m) { m.soundObjTempList = 2; });
-  EXPECT_EQ(SoundManager::instance.get(), second);
-  EXPECT_EQ(SoundManager::soundObjList.size(), 5u);
+  EXPECT_EQ(SoundManager::State().instance.get(), second);
+  EXPECT_EQ(SoundManager::State().soundObjList.size(), 5u);
 }
 
 TEST_F(SoundManagerTest, AFreshEngineStartsWithEmptyTables) {
   MakeManager();
   SoundManager::PlayBattle("xit_nuoc", true);
-  ASSERT_FALSE(SoundManager::allSounds.empty());
+  ASSERT_FALSE(SoundManager::State().allSounds.empty());
   Restart();
-  EXPECT_FALSE(SoundManager::instance);
-  EXPECT_TRUE(SoundManager::allSounds.empty());
-  EXPECT_TRUE(SoundManager::soundObjList.empty());
-  EXPECT_FALSE(SoundManager::listSoundPlaying.has_value());
+  EXPECT_FALSE(SoundManager::State().instance);
+  EXPECT_TRUE(SoundManager::State().allSounds.empty());
+  EXPECT_TRUE(SoundManager::State().soundObjList.empty());
+  EXPECT_FALSE(SoundManager::State().listSoundPlaying.has_value());
 }
 
 // The real clips under assets/: every name the game asks for is there and decodes.

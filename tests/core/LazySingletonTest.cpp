@@ -156,7 +156,7 @@ class ShutdownWitness : public engine::Component {
 };
 }  // namespace
 
-// The two engine facilities the singletons rest on: a hook per new engine, and a flag that
+// Two engine facilities: a hook per new engine (component registries use it), and a flag that
 // tells teardown apart from an ordinary destruction.
 TEST(EngineHooks, CreatedHookRunsForEveryLaterEngineWhichIsAlreadyCurrent) {
   std::vector<engine::Engine*> seen;

@@ -22,8 +22,6 @@ namespace {
 
 class DataManagerTest : public testing_support::EngineTest {
  protected:
-  ~DataManagerTest() override { DataManager::SetAnalyticsInit({}); }
-
   // The scene's data manager; its Load runs in the next frame, as at start-up.
   DataManager& StartGame() {
     DataManager& d = *engine::GameObject::Create("DataManager")->AddComponent<DataManager>();

@@ -157,7 +157,6 @@ class FileExtendDownload : public testing_support::EngineTest {
     // says so, however slowly the machine serves the bytes.
     clock().SetTimeScale(0);
   }
-  ~FileExtendDownload() override { FileExtend::OnProcessChanged.Clear(); }
 
   // Steps frames until `done` or a generous real-time bound; the server answers in between.
   template <class Pred>

@@ -286,10 +286,10 @@ TEST_F(FileExtendTest, ReachabilityIsReadAndRemembered) {
   for (const Case& c : cases) {
     engine::Network::SetReachability(c.reachability);
     EXPECT_EQ(FileExtend::IsConnected(), c.connected);
-    EXPECT_EQ(FileExtend::network, c.reachability);
-    FileExtend::isConnected = !c.connected;
+    EXPECT_EQ(FileExtend::State().network, c.reachability);
+    FileExtend::State().isConnected = !c.connected;
     EXPECT_EQ(FileExtend::NetworkType(), c.type);
-    EXPECT_EQ(FileExtend::isConnected, c.connected);
+    EXPECT_EQ(FileExtend::State().isConnected, c.connected);
   }
   Restart();
   EXPECT_EQ(engine::Network::Reachability(), NetworkReachability::ViaLocalArea) << "a new engine starts reachable";

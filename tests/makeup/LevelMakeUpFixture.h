@@ -218,8 +218,8 @@ class LevelTest : public testing_support::EngineTest {
   };
   void WatchSounds() {
     std::map<std::string, const void*> now;
-    if (SoundManager::listSoundPlaying)
-      for (const auto& [clip, source] : *SoundManager::listSoundPlaying) now[clip] = source.get();
+    if (SoundManager::State().listSoundPlaying)
+      for (const auto& [clip, source] : *SoundManager::State().listSoundPlaying) now[clip] = source.get();
     for (const auto& [clip, source] : now) {
       auto it = tracked_.find(clip);
       if (it == tracked_.end() || it->second != source) heard_.push_back({Now(), clip});
@@ -227,7 +227,7 @@ class LevelTest : public testing_support::EngineTest {
     tracked_ = now;
   }
   bool Playing(const std::string& clip) const {
-    return SoundManager::listSoundPlaying && SoundManager::listSoundPlaying->contains(clip);
+    return SoundManager::State().listSoundPlaying && SoundManager::State().listSoundPlaying->contains(clip);
   }
   int TimesHeard(const std::string& clip) const {
     return static_cast<int>(

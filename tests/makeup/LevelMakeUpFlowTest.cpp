@@ -220,9 +220,9 @@ class LevelAdvertTest : public LevelFlowTest, public testing::WithParamInterface
 TEST_P(LevelAdvertTest, BetweenStepsAnAdvertIsRequestedOnlyWhenDueAndReady) {
   const AdvertCase c = GetParam();
   int backfillAsked = 0;
-  LevelServices::isTimeToShowAds = [c] { return c.timeToShow; };
-  LevelServices::interstitialIsReady = [c] { return c.mainReady; };
-  LevelServices::backfillInterstitialIsReady = [c, &backfillAsked] {
+  LevelServices::State().isTimeToShowAds = [c] { return c.timeToShow; };
+  LevelServices::State().interstitialIsReady = [c] { return c.mainReady; };
+  LevelServices::State().backfillInterstitialIsReady = [c, &backfillAsked] {
     ++backfillAsked;
     return c.backfillReady;
   };
@@ -250,12 +250,12 @@ INSTANTIATE_TEST_SUITE_P(Readiness, LevelAdvertTest,
 
 TEST_F(LevelFlowTest, WinZoomsOutFadesThroughBlackChangesTheBackgroundThenWins) {
   int asked = 0;
-  LevelServices::isTimeToShowAds = [&asked] {
+  LevelServices::State().isTimeToShowAds = [&asked] {
     ++asked;
     return true;
   };
-  LevelServices::interstitialIsReady = [] { return true; };
-  LevelServices::originOrthoByScreen = [] { return 6.0f; };
+  LevelServices::State().interstitialIsReady = [] { return true; };
+  LevelServices::State().originOrthoByScreen = [] { return 6.0f; };
   level_->zoomFinish = 0.8f;  // 6 / 0.8 = 7.5
   level_->finishAnim = Anim("girl", "happy");
   DragDrop* pen = MakeTool("Pen", {3, -3, 0});

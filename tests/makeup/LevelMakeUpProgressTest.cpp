@@ -16,8 +16,8 @@ int32_t Id(MakeupStep s) { return static_cast<int32_t>(s); }
 class LevelProgressTest : public LevelTest {
  protected:
   LevelProgressTest() {
-    LevelServices::currentStage = [this] { return stage_; };
-    LevelServices::saveGameData = [this] { ++saves_; };
+    LevelServices::State().currentStage = [this] { return stage_; };
+    LevelServices::State().saveGameData = [this] { ++saves_; };
   }
   const engine::Attachment* Shown(const char* slot) { return character_->Skeleton()->FindSlot(slot)->attachment; }
   // Plays the current drag step's zones one after the other with `tool` and lets go.
@@ -165,8 +165,8 @@ TEST_F(LevelChoiceTest, ChoosingPlaysTheItemSwappingShowsAnotherConfirmingSavesI
 }
 
 TEST_F(LevelChoiceTest, ConfirmingTheLastChoiceWinsWithoutAnAdvert) {
-  LevelServices::isTimeToShowAds = [] { return true; };
-  LevelServices::interstitialIsReady = [] { return true; };
+  LevelServices::State().isTimeToShowAds = [] { return true; };
+  LevelServices::State().interstitialIsReady = [] { return true; };
   Build(false);
   StartLevel();
   TreatAll(pen_);

@@ -19,8 +19,8 @@ class LevelSoundsTest : public LevelTest {
   }
   std::vector<std::string> TrackedNow() const {
     std::vector<std::string> names;
-    if (SoundManager::listSoundPlaying)
-      for (const auto& [name, source] : *SoundManager::listSoundPlaying) names.push_back(name);
+    if (SoundManager::State().listSoundPlaying)
+      for (const auto& [name, source] : *SoundManager::State().listSoundPlaying) names.push_back(name);
     return names;
   }
 };
@@ -42,7 +42,7 @@ TEST_P(LevelCueTable, EachTreatmentPlaysItsClipOnce) {
     return;
   }
   EXPECT_EQ(TrackedNow(), (std::vector<std::string>{c.clip}));
-  EXPECT_FALSE(SoundManager::listSoundPlaying->at(c.clip)->loop());
+  EXPECT_FALSE(SoundManager::State().listSoundPlaying->at(c.clip)->loop());
 }
 
 constexpr GameState I = GameState::INTRO, A = GameState::ACTION;
@@ -122,7 +122,7 @@ TEST_F(LevelSoundsTest, CrawlingLoopsWhileAMaggotStepRemainsAndPausesAfterEachPi
   PlayToIdle();
   Step();
   EXPECT_TRUE(Playing("bo_bo")) << "a maggot step lies ahead";
-  EXPECT_TRUE(SoundManager::listSoundPlaying->at("bo_bo")->loop());
+  EXPECT_TRUE(SoundManager::State().listSoundPlaying->at("bo_bo")->loop());
   DragWorkingPointTo(brush, {0, 0, 0});
   Release(brush);
   ASSERT_TRUE(RunUntil([&] { return level_->currentStep == 1 && level_->gameState == GameState::IDLE; }, 6));
@@ -161,7 +161,7 @@ TEST_F(LevelSoundsTest, ShowerWaterRunsFromTheFirstIdleFrameToTheFinal) {
   EXPECT_FALSE(Playing("xit_nuoc"));
   Step();
   EXPECT_TRUE(Playing("xit_nuoc"));
-  EXPECT_TRUE(SoundManager::listSoundPlaying->at("xit_nuoc")->loop());
+  EXPECT_TRUE(SoundManager::State().listSoundPlaying->at("xit_nuoc")->loop());
   DragWorkingPointTo(shower, {0, 0, 0});
   EXPECT_EQ(TimesHeard("xit_nuoc"), 1) << "a tracked sound is not restarted while it plays";
   ASSERT_TRUE(RunUntilState(GameState::FINAL, 2));

@@ -70,8 +70,8 @@ class LevelStateTest : public LevelTest {};
 TEST_F(LevelStateTest, EnteringFinalSavesTheStepUnlessItIsAnItemOfAChoice) {
   auto stage = std::make_shared<StageData>();
   int saves = 0;
-  LevelServices::currentStage = [stage] { return stage; };
-  LevelServices::saveGameData = [&saves] { ++saves; };
+  LevelServices::State().currentStage = [stage] { return stage; };
+  LevelServices::State().saveGameData = [&saves] { ++saves; };
   AddStep(MakeupStep::FOUNDATION, MakeupStepType::ERASE, nullptr, {});
   AddStep(MakeupStep::LIPSTICK, MakeupStepType::ERASE, nullptr, {}).multipleStep = true;
   level_->isSetup = false;

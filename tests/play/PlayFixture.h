@@ -67,7 +67,8 @@ class PlayTest : public testing_support::EngineTest {
 
   // A tracked sound of that name is playing now.
   static bool Tracked(const std::string& name) {
-    return lumora::SoundManager::listSoundPlaying && lumora::SoundManager::listSoundPlaying->contains(name);
+    return lumora::SoundManager::State().listSoundPlaying &&
+           lumora::SoundManager::State().listSoundPlaying->contains(name);
   }
 
   // An object at `world` with a 1 x 1 box collider and a tag.

@@ -36,7 +36,7 @@ class TimerGamePlayTest : public play_test::PlayTest {
   bool TextShown() const { return text_->gameObject()->activeSelf(); }
   bool BellShown() const { return bell_->activeSelf(); }
   static bool AnySoundTracked() {
-    return lumora::SoundManager::listSoundPlaying && !lumora::SoundManager::listSoundPlaying->empty();
+    return lumora::SoundManager::State().listSoundPlaying && !lumora::SoundManager::State().listSoundPlaying->empty();
   }
 
   TimerGamePlay* timer_ = nullptr;

@@ -22,14 +22,14 @@ class ScriptedAdapter : public AdsBase<ScriptedAdapter> {
   void RewardInit() override {}
   void RewardLoad() override { rewardLoads.push_back(engine::Engine::Get().clock().time()); }
   void RewardOnReady() override {
-    RewardIsReady = true;
-    RewardCountTry = 0;
+    State().RewardIsReady = true;
+    State().RewardCountTry = 0;
   }
   void InterInit() override {}
   void InterLoad() override { interLoads.push_back(engine::Engine::Get().clock().time()); }
   void InterOnReady() override {
-    InterIsReady = true;
-    InterCountTry = 0;
+    State().InterIsReady = true;
+    State().InterCountTry = 0;
   }
   void InitBanner() override {}
   void LoadBanner() override {}
@@ -51,14 +51,14 @@ class AdsBaseTest : public services_test::ServicesGameTest {
 
 TEST_F(AdsBaseTest, APendingCallbackIsCalledOnceWhateverComesAfter) {
   adapter->InterShow(Record(), "ingame", "3");
-  EXPECT_EQ(AdsManager::currentEvent, AdEvent::Show);
-  EXPECT_EQ(AdsManager::currentPlacement, "ingame");
+  EXPECT_EQ(AdsManager::State().currentEvent, AdEvent::Show);
+  EXPECT_EQ(AdsManager::State().currentPlacement, "ingame");
   adapter->InterOnShowSuscess();
   adapter->InterOnLoadFailed(std::string("unit"));
   adapter->InterOnShowFailed(std::nullopt);
   adapter->InterOnClose();
   EXPECT_EQ(events, std::vector<AdEvent>{AdEvent::Success});
-  EXPECT_EQ(AdsManager::currentEvent, AdEvent::Close) << "later events still reach the status";
+  EXPECT_EQ(AdsManager::State().currentEvent, AdEvent::Close) << "later events still reach the status";
 }
 
 TEST_F(AdsBaseTest, GameTimeStandsStillFromShowToCloseOrFailure) {
@@ -124,9 +124,9 @@ TEST_F(AdsBaseTest, RewardedRetriesLogTheUnitAndTheReadyFlag) {
 
 TEST_F(AdsBaseTest, ShowingARewardedVideoResetsTheInterstitialRetries) {
   for (int i = 0; i < 3; ++i) adapter->InterOnLoadFailed(std::nullopt);
-  EXPECT_EQ(AdsBase<ScriptedAdapter>::InterCountTry, 3);
+  EXPECT_EQ(AdsBase<ScriptedAdapter>::State().InterCountTry, 3);
   adapter->RewardShow(Record(), "p", "i");
-  EXPECT_EQ(AdsBase<ScriptedAdapter>::InterCountTry, 0);
+  EXPECT_EQ(AdsBase<ScriptedAdapter>::State().InterCountTry, 0);
   EXPECT_EQ(adapter->rewardEvent, AdEvent::Show);
 }
 
@@ -166,7 +166,7 @@ TEST_F(AdsBaseTest, TheRewardReportedOnAnotherThreadRunsTheCallbackOnTheMainThre
   EXPECT_EQ(order, (std::vector<std::string>{"status Success", "callback Success"}));
   EXPECT_TRUE(mainThreadCallback);
   EXPECT_EQ(adapter->rewardEvent, AdEvent::Success);
-  EXPECT_EQ(AdsManager::currentPlacement, "unlock");
+  EXPECT_EQ(AdsManager::State().currentPlacement, "unlock");
 }
 
 TEST_F(AdsBaseTest, CreationTakesTheAndroidIdentifiers) {
@@ -179,12 +179,12 @@ TEST_F(AdsBaseTest, CreationTakesTheAndroidIdentifiers) {
   second->bannerIdANDROID = "banner";
   second->interIdIPHONE = "ios-inter";
   object->SetActive(true);
-  EXPECT_EQ(AdsBase<ScriptedAdapter>::AppKeyId, "app");
-  EXPECT_EQ(AdsBase<ScriptedAdapter>::InterUnitId, "inter");
-  EXPECT_EQ(AdsBase<ScriptedAdapter>::RewardUnitId, "reward");
-  EXPECT_EQ(AdsBase<ScriptedAdapter>::BannerUnitId, "banner");
-  EXPECT_EQ(AdsBase<ScriptedAdapter>::instance.get(), second);
-  EXPECT_EQ(AdsBase<ScriptedAdapter>::Instance.get(), second);
+  EXPECT_EQ(AdsBase<ScriptedAdapter>::State().AppKeyId, "app");
+  EXPECT_EQ(AdsBase<ScriptedAdapter>::State().InterUnitId, "inter");
+  EXPECT_EQ(AdsBase<ScriptedAdapter>::State().RewardUnitId, "reward");
+  EXPECT_EQ(AdsBase<ScriptedAdapter>::State().BannerUnitId, "banner");
+  EXPECT_EQ(AdsBase<ScriptedAdapter>::State().instance.get(), second);
+  EXPECT_EQ(AdsBase<ScriptedAdapter>::State().Instance.get(), second);
 }
 
 }  // namespace

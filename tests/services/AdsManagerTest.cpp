@@ -29,7 +29,8 @@ class AdsManagerTest : public services_test::ServicesGameTest {
   }
   // Until the MAX SDK is up and both advert kinds are loaded (about 8.5 s).
   void UntilLoaded() {
-    ASSERT_TRUE(Until([] { return AdsBase<MaxHelper>::InterIsReady && AdsBase<MaxHelper>::RewardIsReady; }));
+    ASSERT_TRUE(
+        Until([] { return AdsBase<MaxHelper>::State().InterIsReady && AdsBase<MaxHelper>::State().RewardIsReady; }));
   }
   std::vector<AdEvent> events;
   AdCallback Record() {
@@ -39,7 +40,7 @@ class AdsManagerTest : public services_test::ServicesGameTest {
 
 TEST_F(AdsManagerTest, TheTimingRuleIsStrictlyLaterThanTheIntervalAfterTheLastAdvert) {
   StartGame();
-  const LocalDateTime last = AdsManager::LastTimeShowAd;
+  const LocalDateTime last = AdsManager::State().LastTimeShowAd;
   EXPECT_NEAR(last.seconds, clock().localNow().seconds, 0.1) << "starts when the manager is created";
   clock().SetLocalNow(last.AddSeconds(30));
   EXPECT_FALSE(AdsManager::IsTimeToShowAds());
@@ -54,7 +55,7 @@ TEST_F(AdsManagerTest, TheTimingRuleIsStrictlyLaterThanTheIntervalAfterTheLastAd
 
 TEST_F(AdsManagerTest, NoTimeToShowBeforeTheDataIsLoadedOrWithoutAConfiguration) {
   MakeAds();
-  AdsManager::LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
+  AdsManager::State().LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
   EXPECT_FALSE(AdsManager::IsTimeToShowAds()) << "no data manager";
   auto* data = engine::GameObject::Create("DataManager")->AddComponent<DataManager>();
   EXPECT_FALSE(AdsManager::IsTimeToShowAds()) << "data not loaded yet";
@@ -68,7 +69,7 @@ TEST_F(AdsManagerTest, RightAfterLaunchAnInterstitialIsNotTimeToShowAndNothingIs
   StartGame();
   AdsManager::ShowInterstitial(Record(), "ingame", "1");
   EXPECT_EQ(events, std::vector<AdEvent>{AdEvent::NotTimeToShow});
-  EXPECT_TRUE(AdsManager::isAdShowing) << "set on entry; the caller's handler clears it";
+  EXPECT_TRUE(AdsManager::State().isAdShowing) << "set on entry; the caller's handler clears it";
   EXPECT_TRUE(Attribution().empty());
 }
 
@@ -87,13 +88,14 @@ TEST_F(AdsManagerTest, CloseAndSuccessOfAnyAdvertRestartTheInterval) {
        {Case{AdType::Interstitial, AdEvent::Load, false}, Case{AdType::Interstitial, AdEvent::Show, false},
         Case{AdType::Interstitial, AdEvent::Close, true}, Case{AdType::VideoReward, AdEvent::Success, true},
         Case{AdType::Banner, AdEvent::Close, true}, Case{AdType::VideoReward, AdEvent::Fail, false}}) {
-    AdsManager::LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
+    AdsManager::State().LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
     AdsManager::SetStatus(c.type, c.event, "place", "7");
-    EXPECT_EQ(AdsManager::LastTimeShowAd.seconds == clock().localNow().seconds, c.restarts) << ToString(c.event);
-    EXPECT_EQ(AdsManager::currentType, c.type);
-    EXPECT_EQ(AdsManager::currentEvent, c.event);
-    EXPECT_EQ(AdsManager::currentPlacement, "place");
-    EXPECT_EQ(AdsManager::currentItem, "7");
+    EXPECT_EQ(AdsManager::State().LastTimeShowAd.seconds == clock().localNow().seconds, c.restarts)
+        << ToString(c.event);
+    EXPECT_EQ(AdsManager::State().currentType, c.type);
+    EXPECT_EQ(AdsManager::State().currentEvent, c.event);
+    EXPECT_EQ(AdsManager::State().currentPlacement, "place");
+    EXPECT_EQ(AdsManager::State().currentItem, "7");
   }
   ASSERT_EQ(announced.size(), 6u);
   EXPECT_EQ(announced[3], "VideoReward Success place 7");
@@ -102,17 +104,17 @@ TEST_F(AdsManagerTest, CloseAndSuccessOfAnyAdvertRestartTheInterval) {
 
 TEST_F(AdsManagerTest, WhenItIsTimeButNothingIsLoadedTheCallerHearsNotAvailableBeforeTheStatus) {
   StartGame();
-  AdsManager::LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
+  AdsManager::State().LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
   AdEvent statusAtCallback = AdEvent::Load;
   AdsManager::ShowInterstitial(
       [&](AdEvent e) {
         events.push_back(e);
-        statusAtCallback = AdsManager::currentEvent;
+        statusAtCallback = AdsManager::State().currentEvent;
       },
       "ingame", "2");
   EXPECT_EQ(events, std::vector<AdEvent>{AdEvent::NotAvailable});
   EXPECT_NE(statusAtCallback, AdEvent::NotAvailable);
-  EXPECT_EQ(AdsManager::currentEvent, AdEvent::NotAvailable);
+  EXPECT_EQ(AdsManager::State().currentEvent, AdEvent::NotAvailable);
   EXPECT_EQ(Attribution(), std::vector<std::string>{"af_inters_logicgame:af_inters_logicgame=1"});
 }
 
@@ -121,7 +123,7 @@ TEST_F(AdsManagerTest, WithMaxAReadinessQueryRequestsALoadOnceTheNetworkIsUp) {
   auto& sdk = dynamic_cast<engine::StandInMediationSdk&>(Services::Get().mediation());
   EXPECT_FALSE(AdsManager::InterstitialIsReady());
   EXPECT_FALSE(sdk.isLoading("inter-unit")) << "not before the network is initialised";
-  ASSERT_TRUE(Until([] { return AdsManager::isInit; }));
+  ASSERT_TRUE(Until([] { return AdsManager::State().isInit; }));
   EXPECT_FALSE(AdsManager::InterstitialIsReady());
   EXPECT_TRUE(sdk.isLoading("inter-unit")) << "in the same call";
   EXPECT_FALSE(AdsManager::VideoRewaredIsReady());
@@ -136,9 +138,9 @@ TEST_F(AdsManagerTest, TheNetworkStartsTwoSecondsAfterTheFirstFrameAndOnlyOnce) 
   EXPECT_EQ(inits(), 0u);
   Seconds(0.2);
   EXPECT_EQ(inits(), 1u);
-  EXPECT_FALSE(AdsManager::isInit);
+  EXPECT_FALSE(AdsManager::State().isInit);
   Seconds(0.5);
-  EXPECT_TRUE(AdsManager::isInit) << "once the SDK reports it started";
+  EXPECT_TRUE(AdsManager::State().isInit) << "once the SDK reports it started";
   Seconds(10);
   EXPECT_EQ(inits(), 1u);
   EXPECT_TRUE(services_test::Events(Services::kAdsFile, "initialize_ignored").empty());
@@ -147,9 +149,9 @@ TEST_F(AdsManagerTest, TheNetworkStartsTwoSecondsAfterTheFirstFrameAndOnlyOnce) 
 TEST_F(AdsManagerTest, AShownInterstitialReportsSuccessFreezesTheGameAndRestartsTheInterval) {
   StartGame();
   UntilLoaded();
-  AdsManager::LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
+  AdsManager::State().LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
   AdsManager::ShowInterstitial(Record(), "ingame", "4");
-  EXPECT_TRUE(AdsManager::isShowCheckAOA);
+  EXPECT_TRUE(AdsManager::State().isShowCheckAOA);
   ASSERT_TRUE(Until([this] { return !events.empty(); }, 2));
   EXPECT_EQ(events, std::vector<AdEvent>{AdEvent::Success});
   EXPECT_EQ(clock().timeScale(), 0.0f);
@@ -157,7 +159,7 @@ TEST_F(AdsManagerTest, AShownInterstitialReportsSuccessFreezesTheGameAndRestarts
   ASSERT_TRUE(Until([] { return !Services::Get().screen().isShowing(); }, 5));
   Frames(2);
   EXPECT_EQ(clock().timeScale(), 1.0f);
-  EXPECT_NEAR(AdsManager::LastTimeShowAd.seconds, clock().localNow().seconds, 0.1) << "restarted by the close";
+  EXPECT_NEAR(AdsManager::State().LastTimeShowAd.seconds, clock().localNow().seconds, 0.1) << "restarted by the close";
   EXPECT_EQ(events.size(), 1u) << "one report per request";
   EXPECT_EQ(Attribution(), (std::vector<std::string>{"af_inters_logicgame:af_inters_logicgame=1",
                                                      "af_inters_successfullyloaded:af_inters_successfullyloaded=1"}));
@@ -182,7 +184,7 @@ TEST_F(AdsManagerTest, ARewardedVideoReportsSuccessOnlyWhenTheRewardIsEarned) {
   Frames(3);
   EXPECT_EQ(order, (std::vector<std::string>{"status Show", "status Success", "callback Success", "status Load"}));
   EXPECT_TRUE(onMainThread);
-  EXPECT_NEAR(AdsManager::LastTimeShowAd.seconds, clock().localNow().seconds, 1.0)
+  EXPECT_NEAR(AdsManager::State().LastTimeShowAd.seconds, clock().localNow().seconds, 1.0)
       << "the reward restarts the interval";
   EXPECT_EQ(clock().timeScale(), 1.0f);
 }
@@ -194,7 +196,7 @@ TEST_F(AdsManagerTest, WithoutAConnectionARewardedRequestIsNotInternetEvenWithAV
   AdEvent statusAtCallback = AdEvent::Load;
   AdsManager::ShowVideoReward([&](AdEvent e) {
     events.push_back(e);
-    statusAtCallback = AdsManager::currentEvent;
+    statusAtCallback = AdsManager::State().currentEvent;
   });
   EXPECT_EQ(events, std::vector<AdEvent>{AdEvent::NotInternet});
   EXPECT_EQ(statusAtCallback, AdEvent::NotInternet) << "the status comes first";
@@ -205,7 +207,7 @@ TEST_F(AdsManagerTest, WithoutAConnectionARewardedRequestIsNotInternetEvenWithAV
 TEST_F(AdsManagerTest, TheDeveloperCheckPassesTheTimingRule) {
   StartGame();
   UntilLoaded();
-  AdsManager::LastTimeShowAd = clock().localNow();
+  AdsManager::State().LastTimeShowAd = clock().localNow();
   AdsManager::TestInterstitial();
   ASSERT_TRUE(Until([] { return Services::Get().screen().isShowing(); }, 2));
   Frames(1);
@@ -220,7 +222,7 @@ TEST_F(AdsManagerTest, WithoutAManagerRequestsAreNotAvailable) {
   EXPECT_EQ(events, (std::vector<AdEvent>{AdEvent::NotAvailable, AdEvent::NotAvailable}));
   EXPECT_EQ(log_.Count(LogLevel::Error, "[AdsManager] NULL"), 3u);
   AdsManager::SetStatus(AdType::Interstitial, AdEvent::Close);
-  EXPECT_EQ(AdsManager::currentEvent, AdEvent::Load) << "no manager, no status";
+  EXPECT_EQ(AdsManager::State().currentEvent, AdEvent::Load) << "no manager, no status";
 }
 
 TEST_F(AdsManagerTest, AdmodIsNotImplemented) {
@@ -241,23 +243,23 @@ TEST_F(AdsManagerTest, DeferredStartWaitsForTheDataAndReportsNoInternet) {
   MakeData();
   EXPECT_EQ(Analytics("no_internet").size(), 1u);
   Seconds(5);
-  EXPECT_FALSE(AdsManager::isInit);
+  EXPECT_FALSE(AdsManager::State().isInit);
 
   Restart();
   MakeAds(AdMobile::MAX, false);
   MakeMax();
   Seconds(3);
-  EXPECT_FALSE(AdsManager::isInit) << "not at the first frame";
+  EXPECT_FALSE(AdsManager::State().isInit) << "not at the first frame";
   MakeData();
   Seconds(3);
-  EXPECT_TRUE(AdsManager::isInit);
+  EXPECT_TRUE(AdsManager::State().isInit);
 }
 
 TEST_F(AdsManagerTest, IronsourceAnswersNotAvailableAndFail) {
   StartGame(AdMobile::IRONSOURCE);
-  EXPECT_TRUE(AdsManager::isInit);
-  EXPECT_EQ(AdsBase<IronHelper>::TAG, "[IRON] ");
-  AdsManager::LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
+  EXPECT_TRUE(AdsManager::State().isInit);
+  EXPECT_EQ(AdsBase<IronHelper>::State().TAG, "[IRON] ");
+  AdsManager::State().LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
   AdsManager::ShowInterstitial(Record(), "ingame", "1");
   EXPECT_EQ(events, std::vector<AdEvent>{AdEvent::NotAvailable});
   events.clear();
@@ -268,10 +270,10 @@ TEST_F(AdsManagerTest, IronsourceAnswersNotAvailableAndFail) {
   EXPECT_EQ(events, std::vector<AdEvent>{AdEvent::Fail});
 
   events.clear();
-  AdsManager::inEditor = true;
+  AdsManager::State().inEditor = true;
   IronHelper::ShowInterstitial(Record(), "p", "i");
   IronHelper::ShowRewarded(Record(), "p", "i");
-  AdsManager::inEditor = false;
+
   EXPECT_EQ(events, (std::vector<AdEvent>{AdEvent::Success, AdEvent::Success}));
 }
 

@@ -43,7 +43,7 @@ TEST_F(AppsflyerHelperTest, BeforeTheHelperExistsNothingIsSentOrCounted) {
 TEST_F(AppsflyerHelperTest, CountsAreReadFromThePreferencesAndWrittenBack) {
   engine::Preferences::Get().SetInt("af_inters_displayed", 41);
   engine::GameObject::Create("Attribution")->AddComponent<AppsflyerHelper>();
-  EXPECT_EQ(AppsflyerHelper::TAG, "[Attribution] ");
+  EXPECT_EQ(AppsflyerHelper::State().TAG, "[Attribution] ");
   EXPECT_EQ(AppsflyerHelper::SetEvent(Id::af_inters_displayed, false), 42);
   EXPECT_EQ(engine::Preferences::Get().GetInt("af_inters_displayed"), 41) << "not saved without autoSave";
   AppsflyerHelper::SaveEvent();

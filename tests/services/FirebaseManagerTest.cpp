@@ -23,7 +23,7 @@ class FirebaseManagerTest : public services_test::ServicesGameTest {
   DataManager* StartWithCompletion() {
     MakeFirebase();
     auto* data = MakeData();
-    FirebaseManager::OnDataLoaded = [this] { ++completions; };  // as if passed to Init
+    FirebaseManager::State().OnDataLoaded = [this] { ++completions; };  // as if passed to Init
     Seconds(1);
     return data;
   }

@@ -100,11 +100,11 @@ TEST_F(GoogleMobileAdsManagerTest, ReturningFromTheBackgroundSkipsTheFirstResume
   Frames(1);
   EXPECT_EQ(Presented(), 0u) << "the first resume after creation";
 
-  AdsManager::isShowCheckAOA = true;  // the game just opened an interstitial
+  AdsManager::State().isShowCheckAOA = true;  // the game just opened an interstitial
   Resume();
   Frames(1);
   EXPECT_EQ(Presented(), 0u);
-  EXPECT_FALSE(AdsManager::isShowCheckAOA) << "consumed";
+  EXPECT_FALSE(AdsManager::State().isShowCheckAOA) << "consumed";
 
   Resume();
   Frames(1);
@@ -148,24 +148,24 @@ TEST_F(GoogleMobileAdsManagerTest, BackfillLoadFailuresBackOffUpTo64SecondsAndAS
 TEST_F(GoogleMobileAdsManagerTest, ClosingABackfillRestartsTheIntervalAFailureToShowDoesNot) {
   manager->RequestAndLoadInterstitialAd();
   ASSERT_TRUE(Until([this] { return manager->InterstitialIsReady(); }, 1));
-  AdsManager::LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
+  AdsManager::State().LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
   int done = 0, failed = 0;
   manager->ShowInterstitialAd([&] { ++done; }, [&] { ++failed; });
   EXPECT_EQ(clock().timeScale(), 1.0f) << "the backfill does not freeze the game";
   ASSERT_TRUE(Until([] { return !Services::Get().screen().isShowing(); }, 3));
   Frames(1);
   EXPECT_EQ(done, 1);
-  EXPECT_NEAR(AdsManager::LastTimeShowAd.seconds, clock().localNow().seconds, 0.1);
-  EXPECT_FALSE(GoogleMobileAdsManager::actionFullAds);
+  EXPECT_NEAR(AdsManager::State().LastTimeShowAd.seconds, clock().localNow().seconds, 0.1);
+  EXPECT_FALSE(GoogleMobileAdsManager::State().actionFullAds);
   ASSERT_TRUE(Until([this] { return manager->InterstitialIsReady(); }, 2)) << "reloaded half a second later";
 
-  AdsManager::LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
+  AdsManager::State().LastTimeShowAd = LocalDateTime::FromParts(1999, 1, 1);
   ChangeConfig([](engine::ServicesConfig& c) { c.mobileAds.interstitial.showFailRate = 1; });
   manager->ShowInterstitialAd([&] { ++done; }, [&] { ++failed; });
   Frames(1);
   EXPECT_EQ(done, 2) << "the done action runs on a failure to show too";
   EXPECT_EQ(failed, 0);
-  EXPECT_EQ(AdsManager::LastTimeShowAd.Split().year, 1999);
+  EXPECT_EQ(AdsManager::State().LastTimeShowAd.Split().year, 1999);
 }
 
 TEST_F(GoogleMobileAdsManagerTest, NoBackfillLoadedRunsTheFailedActionAtOnce) {

@@ -45,8 +45,8 @@ class MaxHelperTest : public services_test::ServicesGameTest {
 
 TEST_F(MaxHelperTest, AfterTheSdkIsReadyTheBannerComesAt3sInterstitialsAt4sRewardedAt5s) {
   InitSdk();
-  EXPECT_EQ(AdsBase<MaxHelper>::TAG, "[MAX] ");
-  EXPECT_TRUE(AdsManager::isInit);
+  EXPECT_EQ(AdsBase<MaxHelper>::State().TAG, "[MAX] ");
+  EXPECT_TRUE(AdsManager::State().isInit);
   Seconds(5.2);
   const double banner = TimeOf("create_banner", "banner-unit");
   const double inter = TimeOf("load", "inter-unit");
@@ -69,7 +69,7 @@ TEST_F(MaxHelperTest, TheBannerIsABlackStripAtTheBottomAndIsAnnounced) {
   EXPECT_EQ(Events(Services::kAdsFile, "banner_extra_parameter")[0]["value"], "false");
   EXPECT_EQ(Events(Services::kAdsFile, "banner_background")[0]["color"], "#000000ff");
   EXPECT_EQ(Analytics("show_ads_banner").size(), 1u);
-  EXPECT_EQ(AdsManager::currentType, AdType::Banner);
+  EXPECT_EQ(AdsManager::State().currentType, AdType::Banner);
   AdsManager::DestroyBanner();
   EXPECT_FALSE(Services::Get().screen().banner());
 }
@@ -99,7 +99,7 @@ TEST_F(MaxHelperTest, AnInterstitialNotLoadedAfterTheWaitIsNotAvailableAndLoadsA
     c.mediation.interstitial.loadFailRate = 0;
     c.mediation.interstitial.loadLatency = 1.1;
   });
-  AdsBase<MaxHelper>::InterCountTry = 2;
+  AdsBase<MaxHelper>::State().InterCountTry = 2;
   max->InterLoad();
   const double requestedAt = clock().time();
   const size_t loadsBefore = Events(Services::kAdsFile, "load", "INTER").size();
@@ -108,16 +108,16 @@ TEST_F(MaxHelperTest, AnInterstitialNotLoadedAfterTheWaitIsNotAvailableAndLoadsA
   EXPECT_EQ(events, std::vector<AdEvent>{AdEvent::NotAvailable});
   EXPECT_NEAR(clock().time() - requestedAt, 1.0, 0.05);
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "[MAX] ShowInterstitial -> Not Ready"));
-  EXPECT_EQ(AdsManager::currentEvent, AdEvent::Load) << "NotAvailable, then a new load";
+  EXPECT_EQ(AdsManager::State().currentEvent, AdEvent::Load) << "NotAvailable, then a new load";
   EXPECT_GT(Events(Services::kAdsFile, "load", "INTER").size(), loadsBefore) << "a new load was asked for";
-  EXPECT_EQ(AdsBase<MaxHelper>::InterCountTry, 0);
+  EXPECT_EQ(AdsBase<MaxHelper>::State().InterCountTry, 0);
   EXPECT_FALSE(Services::Get().screen().isShowing());
 }
 
 TEST_F(MaxHelperTest, EveryPaidImpressionIsTwoAnalyticsEventsWithTheSameParameters) {
   InitSdk();
   Seconds(6.5);
-  ASSERT_TRUE(AdsBase<MaxHelper>::InterIsReady);
+  ASSERT_TRUE(AdsBase<MaxHelper>::State().InterIsReady);
   MaxHelper::ShowInterstitial(Record(), "ingame", "1");
   Until([] { return !Services::Get().screen().isShowing(); });
   const auto impressions = Analytics("ad_impression");
@@ -143,7 +143,7 @@ TEST_F(MaxHelperTest, AnInterstitialIsASuccessWhenDisplayedAndItsLoadIsAnnounced
   Services::Get().screen().Click();
   Frames(1);
   EXPECT_EQ(Analytics("ad_inter_click").size(), 1u);
-  EXPECT_EQ(AdsManager::currentEvent, AdEvent::Click);
+  EXPECT_EQ(AdsManager::State().currentEvent, AdEvent::Click);
   Until([] { return !Services::Get().screen().isShowing(); });
   Frames(1);
   EXPECT_TRUE(Services::Get().mediation().IsInterstitialReady("inter-unit") ||
@@ -165,7 +165,7 @@ TEST_F(MaxHelperTest, ADisplayFailureCountsAsALoadFailure) {
 TEST_F(MaxHelperTest, ARewardedVideoSucceedsOnlyWithItsRewardAndAnEarlyCloseReportsNothing) {
   InitSdk();
   Seconds(6.5);
-  ASSERT_TRUE(AdsBase<MaxHelper>::RewardIsReady);
+  ASSERT_TRUE(AdsBase<MaxHelper>::State().RewardIsReady);
   MaxHelper::ShowRewarded(Record(), "unlock", "3");
   Seconds(1);
   Services::Get().screen().Close();  // before the reward
@@ -174,7 +174,7 @@ TEST_F(MaxHelperTest, ARewardedVideoSucceedsOnlyWithItsRewardAndAnEarlyCloseRepo
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "[MAX] AdHiddenEvent: reward-unit"));
   EXPECT_EQ(clock().timeScale(), 1.0f);
 
-  ASSERT_TRUE(Until([] { return AdsBase<MaxHelper>::RewardIsReady; }, 3));
+  ASSERT_TRUE(Until([] { return AdsBase<MaxHelper>::State().RewardIsReady; }, 3));
   MaxHelper::ShowRewarded(Record(), "unlock", "4");
   ASSERT_TRUE(Until([this] { return !events.empty(); }, 5));
   EXPECT_EQ(events, std::vector<AdEvent>{AdEvent::Success});
@@ -188,8 +188,8 @@ TEST_F(MaxHelperTest, OfflineLoadsOnlyReportNotInternet) {
   Seconds(6);
   EXPECT_TRUE(Events(Services::kAdsFile, "load", "INTER").empty());
   EXPECT_TRUE(Events(Services::kAdsFile, "create_banner").empty());
-  EXPECT_EQ(AdsManager::currentEvent, AdEvent::NotInternet);
-  EXPECT_EQ(AdsManager::currentType, AdType::VideoReward);
+  EXPECT_EQ(AdsManager::State().currentEvent, AdEvent::NotInternet);
+  EXPECT_EQ(AdsManager::State().currentType, AdType::VideoReward);
 }
 
 TEST_F(MaxHelperTest, WithoutAnInstanceTheShowsSayInstanceNull) {

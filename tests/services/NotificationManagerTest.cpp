@@ -41,7 +41,7 @@ TEST_F(NotificationManagerTest, AFinishAt2330SchedulesThreeRemindersAt8) {
   for (const auto& [id, e] : entries) {
     EXPECT_EQ(e.channel, "LocalPush");
     EXPECT_EQ(e.status, NotificationStatus::Scheduled);
-    EXPECT_EQ(e.notification.title, NotificationManager::productName);
+    EXPECT_EQ(e.notification.title, NotificationManager::State().productName);
     EXPECT_EQ(e.notification.smallIcon, "icon_0");
     EXPECT_EQ(e.notification.largeIcon, "icon_1");
     EXPECT_FALSE(e.notification.repeatInterval);
@@ -62,8 +62,8 @@ TEST_F(NotificationManagerTest, TheChannelIsTheDefaultLocalPushChannel) {
   EXPECT_TRUE(c.enableVibration);
   EXPECT_TRUE(c.vibrationPattern.empty());
   EXPECT_EQ(c.lockScreenVisibility, engine::LockScreenVisibility::Private);
-  EXPECT_EQ(NotificationManager::normalCotent.size(), 3u);
-  EXPECT_EQ(NotificationManager::dailyrewardCotent.size(), 2u);
+  EXPECT_EQ(NotificationManager::State().normalCotent.size(), 3u);
+  EXPECT_EQ(NotificationManager::State().dailyrewardCotent.size(), 2u);
 }
 
 TEST_F(NotificationManagerTest, ALaterFinishTheSameDayRefreshesTheSameFireTimes) {
@@ -92,10 +92,10 @@ TEST_F(NotificationManagerTest, TheTemplateTakesTheStageIndexNotItsLevel) {
   ASSERT_TRUE(stage);
   stage->index = 4;
   stage->level = 5;
-  NotificationManager::normalCotent = {"Yesterday, you pass level {0}, let's make new goals! ({0})"};
+  NotificationManager::State().normalCotent = {"Yesterday, you pass level {0}, let's make new goals! ({0})"};
   NotificationManager::SetupPushNotify(10001, 1, 8);
   EXPECT_EQ(service().entries().at(10001).notification.text, "Yesterday, you pass level 4, let's make new goals! (4)");
-  NotificationManager::dailyrewardCotent = {"daily {0}"};
+  NotificationManager::State().dailyrewardCotent = {"daily {0}"};
   NotificationManager::SetupPushNotify(10004, 1, 20, 30);
   EXPECT_EQ(service().entries().at(10004).notification.text, "daily 4");
   EXPECT_EQ(service().entries().at(10004).notification.fireTime.ToString(), "2026-01-16 20:30:00");
@@ -114,9 +114,9 @@ TEST_F(NotificationManagerTest, ADeliveredReminderIsNotScheduledAgain) {
 
 TEST_F(NotificationManagerTest, TheFirstManagerRegistersAndSurvivesSceneLoads) {
   Launch();
-  NotificationManager* first = NotificationManager::instance.get();
+  NotificationManager* first = NotificationManager::State().instance.get();
   engine::GameObject::Create("Second")->AddComponent<NotificationManager>();
-  EXPECT_EQ(NotificationManager::instance.get(), first);
+  EXPECT_EQ(NotificationManager::State().instance.get(), first);
   EXPECT_TRUE(first->gameObject()->persistent());
 }
 

@@ -98,7 +98,7 @@ TEST_F(UIToggleTest, WithoutAutoSaveLoadItStartsInItsSceneStateAndWritesNothing)
 TEST_F(UIToggleTest, TheLastSwitchMadeIsTheInstanceAndListenersHearEveryChange) {
   Switch first = Make("SoundToggle", true);
   Switch second = Make("VibrateToggle", false);
-  EXPECT_EQ(UIToggle::instance.get(), second.ui);
+  EXPECT_EQ(UIToggle::State().instance.get(), second.ui);
 
   std::vector<bool> heard;
   first.ui->OnChangedAction([&](bool on) { heard.push_back(on); });
@@ -120,5 +120,5 @@ TEST_F(UIToggleTest, ASwitchWithoutAControlDoesNothing) {
   EXPECT_FALSE(ui->isOn());
   EXPECT_FALSE(called);
   EXPECT_FALSE(Preferences::Get().HasKey("Lonely"));
-  EXPECT_EQ(UIToggle::instance.get(), ui);
+  EXPECT_EQ(UIToggle::State().instance.get(), ui);
 }

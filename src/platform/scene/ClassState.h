@@ -79,5 +79,8 @@ StateStore& DetachedStates();
 
 template <class T>
 T& ClassState();
+// The same state if this run made it already, else nullptr (for a part that only cleans up).
+template <class T>
+T* FindClassState();
 
 }  // namespace engine

@@ -101,6 +101,11 @@ class Engine {
   T& State() {
     return states_.Get<T>();
   }
+  // The class-wide state struct T of this run if it was made; never makes one.
+  template <class T>
+  T* FindState() const {
+    return states_.Find<T>();
+  }
 
   // One whole frame that took `realDelta` seconds of real time.
   void Step(double realDelta);
@@ -137,6 +142,12 @@ template <class T>
 T& ClassState() {
   if (Engine* running = Engine::TryGet()) return running->State<T>();
   return detail::DetachedStates().Get<T>();
+}
+
+template <class T>
+T* FindClassState() {
+  if (Engine* running = Engine::TryGet()) return running->FindState<T>();
+  return detail::DetachedStates().Find<T>();
 }
 
 }  // namespace engine
