@@ -198,7 +198,7 @@ void UIIngame::ShowFinishInterstitial() {
 }
 
 void UIIngame::OnInterstitialResult(AdEvent result) {
-  AdsManager::isAdShowing = false;
+  AdsManager::State().isAdShowing = false;
   if (result == AdEvent::NotTimeToShow) return;
   if (result == AdEvent::Success) {
     Log(FEATURE_AD_INTER_SHOW{});
@@ -211,7 +211,7 @@ void UIIngame::OnInterstitialResult(AdEvent result) {
 }
 
 void UIIngame::OnBackfillDone() {
-  AdsManager::isAdShowing = false;
+  AdsManager::State().isAdShowing = false;
   Log(FEATURE_AD_INTER_SHOW{});
   AppsflyerHelper::Log(AppsflyerHelper::eventId::af_inters_displayed, "level", std::to_string(LevelNumber()));
 }
@@ -378,7 +378,7 @@ void UIIngame::ShowRewardChoseItem(std::function<void()> onSuccess) {
   const std::string level = std::to_string(LevelNumber());
   AdsManager::ShowVideoReward(
       [level, onSuccess = std::move(onSuccess)](AdEvent result) {
-        AdsManager::isAdShowing = false;
+        AdsManager::State().isAdShowing = false;
         if (result == AdEvent::NotTimeToShow) return;
         if (result == AdEvent::Success) {
           FEATURE_ADS_REWARD_SHOW shown;

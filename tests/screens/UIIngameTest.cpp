@@ -151,7 +151,7 @@ TEST_F(UIIngameTest, LevelSevenIsTitledAndPlacedAsLevelSeven) {
   EXPECT_NE(std::find(shows_.begin(), shows_.end(), "Interstitial Success level_7 7"), shows_.end())
       << ::testing::PrintToString(shows_);
   EXPECT_EQ(Analytics("ad_inter_show").size(), 1u);
-  EXPECT_FALSE(AdsManager::isAdShowing);
+  EXPECT_FALSE(AdsManager::State().isAdShowing);
 
   shows_.clear();
   Seconds(31);
