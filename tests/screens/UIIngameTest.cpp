@@ -106,7 +106,7 @@ class UIIngameTest : public services_test::ServicesGameTest {
   void Post(EventID id, const std::any& arg = {}) { EventDispatcher::Instance().PostEvent(id, arg); }
   // Until both advert kinds are loaded and the first interval has passed.
   void UntilAdsAreDue() {
-    ASSERT_TRUE(Until([] { return AdsBase<MaxHelper>::InterIsReady && AdsBase<MaxHelper>::RewardIsReady; }));
+    ASSERT_TRUE(Until([] { return AdsBase<MaxHelper>::State().InterIsReady && AdsBase<MaxHelper>::State().RewardIsReady; }));
     Seconds(31);
     ASSERT_TRUE(AdsManager::IsTimeToShowAds());
   }
