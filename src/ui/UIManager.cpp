@@ -167,8 +167,8 @@ void UIManager::Awake() {
   S().instance = this;
   S().mainCamera = engine::Camera::main();
   // The makeover level zooms the game camera relative to the size fitted for this screen.
-  LevelServices::mainCamera = [] { return mainCamera() ? mainCamera() : engine::Camera::main(); };
-  LevelServices::originOrthoByScreen = [] {
+  LevelServices::State().mainCamera = [] { return mainCamera() ? mainCamera() : engine::Camera::main(); };
+  LevelServices::State().originOrthoByScreen = [] {
     if (originOrthoByScreen() > 0) return originOrthoByScreen();
     const engine::Camera* camera = mainCamera();  // not measured yet: the camera as it stands
     return camera ? camera->orthographicSize : 7.5f;
