@@ -62,7 +62,7 @@ void BM_Save(benchmark::State& state) {
 
 // Loading only, as the reference tool times Deserialize: the graph of one round is freed while
 // the clock is stopped.
-void Load(benchmark::State& state, const std::vector<uint8_t>& bytes) {
+void Load(benchmark::State& state, std::span<const uint8_t> bytes) {
   for (auto _ : state) {
     auto g = GameDataFormat::Read(bytes);
     if (!g) state.SkipWithError("load failed");

@@ -17,6 +17,7 @@ packages=(
   xvfb xdotool                                        # window test: a real X server and real X input events
   mono-mcs mono-runtime                               # a real BinaryFormatter checks the save file
   libcurl4-openssl-dev                                # HTTP downloads of pictures (FileExtend::DOLoadTexture)
+  libsimdjson-dev                                     # `save write`: a save's JSON read in one pass, no document tree
   ccache                                              # rebuilds of unchanged files come from the cache
   python3-fonttools fonts-noto-cjk                    # tools/make_font_subsets.py cuts the committed CJK fonts
 )

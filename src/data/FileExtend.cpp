@@ -56,7 +56,7 @@ fs::path FileExtend::FileNameToPath(std::string_view fileName) {
 }
 
 bool FileExtend::ReadBounded(int fd, const std::string& name, size_t maxBytes, bool saveHeader, std::string& out,
-                             std::string* error) {
+                             std::string* error, size_t slack) {
   auto fail = [&](const std::string& what) {
     if (error) *error = name + ": " + what;
     return false;
@@ -70,6 +70,7 @@ bool FileExtend::ReadBounded(int fd, const std::string& name, size_t maxBytes, b
   auto fill = [&](size_t want) {
     while (out.size() < want) {
       const size_t have = out.size();
+      if (out.capacity() < want + slack) out.reserve(want + slack);
       out.resize(want);
       const ssize_t n = ::read(fd, out.data() + have, want - have);
       if (n < 0 && errno == EINTR) {
@@ -163,7 +164,7 @@ mode_t KindAt(const fs::path& path) {
 
 }  // namespace
 
-bool FileExtend::WriteAtomically(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* error,
+bool FileExtend::WriteAtomically(const fs::path& path, std::span<const uint8_t> bytes, std::string* error,
                                  const fs::path& keepPreviousAs) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what + "; nothing was saved";
@@ -230,7 +231,7 @@ bool FileExtend::WriteAtomically(const fs::path& path, const std::vector<uint8_t
 }
 
 bool FileExtend::SaveDataTo(const fs::path& path, const GameData& data, std::string* error) {
-  const std::vector<uint8_t> bytes = GameDataFormat::Write(data);
+  const GameDataFormat::Bytes bytes = GameDataFormat::Write(data);
   fs::path bak = path;
   bak += ".bak";
   return WriteAtomically(path, bytes, error, bak);
@@ -310,7 +311,7 @@ void FileExtend::Delete(const fs::path& path) {
 }
 
 void FileExtend::Save(const std::function<void(FileStatus)>& status, const fs::path& path,
-                      const std::vector<uint8_t>& fileBytes) {
+                      std::span<const uint8_t> fileBytes) {
   std::string shown = path.string();
   std::replace(shown.begin(), shown.end(), '/', '\\');
   try {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,7 @@ class FileExtend {
 
   // Writes all bytes to `path`, replacing it, creating its folder when missing.
   static void Save(const std::function<void(FileStatus)>& status, const std::filesystem::path& path,
-                   const std::vector<uint8_t>& fileBytes);
+                   std::span<const uint8_t> fileBytes);
   // Writes `data` as indented JSON to `path`; failures reach the caller as exceptions.
   static void SaveItemJson(const nlohmann::json& data, const std::filesystem::path& path);
   // The last three "/"-separated pieces of `url`, or "" when it has fewer than three.
@@ -97,7 +98,7 @@ class FileExtend {
   // its own for every call, created exclusively and never through a link; only a regular file
   // (or nothing) at `path` is replaced, and a folder where the backup goes is refused. Returns
   // false and fills `error` ("...; nothing was saved") on failure; the old file is then untouched.
-  static bool WriteAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+  static bool WriteAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                               std::string* error, const std::filesystem::path& keepPreviousAs = {});
 
   // A save file's bytes, read safely: only a regular file, its header checked before the rest
@@ -105,8 +106,9 @@ class FileExtend {
   static bool ReadSaveFile(const std::filesystem::path& path, std::string& out, std::string* error);
   // What `fd` holds (a file or a pipe), at most `maxBytes`; with `saveHeader` its first bytes
   // must be a save file's header, checked before anything more is read. `name` goes in `error`.
+  // `slack`: room kept free after the bytes (a parser that reads a little past the end).
   static bool ReadBounded(int fd, const std::string& name, size_t maxBytes, bool saveHeader, std::string& out,
-                          std::string* error);
+                          std::string* error, size_t slack = 0);
 };
 
 // --- Template definitions ---

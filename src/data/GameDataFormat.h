@@ -12,6 +12,9 @@
 // backup, damaged files set aside) are FileExtend's business.
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +27,29 @@ namespace lumora {
 
 class GameDataFormat {
  public:
+  // Bytes of a save file being made. Growing it leaves the new bytes as they are instead of
+  // zeroing them first: the writer fills every one, and zeroing a large file's buffer costs
+  // as much as a quarter of writing it.
+  template <class T>
+  struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}  // NOLINT: as std::allocator
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  using Bytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+
   // The library the records are said to live in; .NET resolves the classes by this name.
   static constexpr std::string_view kLibraryName =
       "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
@@ -37,7 +63,7 @@ class GameDataFormat {
   // that a file that is none is refused before it is read; `error` says why not.
   static bool CheckHeader(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
-  static std::vector<uint8_t> Write(const GameData& data);
+  static Bytes Write(const GameData& data);
   // The first message in `bytes`; on failure nullopt, and `error` tells what and where. One
   // stage object listed twice comes back as one record; empty list slots are left out.
   static std::optional<GameData> Read(std::span<const uint8_t> bytes, std::string* error = nullptr);
@@ -48,7 +74,11 @@ class GameDataFormat {
   // The largest JSON text `save write` reads (a save file of kMaxFileBytes prints as less).
   static constexpr size_t kMaxJsonBytes = size_t{128} << 20;
   // The reverse, for people who hand-edit a save: accepts any JSON of that shape.
-  static std::optional<GameData> FromJson(std::string_view text, std::string* error = nullptr);
+  // One pass over the text, no document tree. `readable`: how many bytes from text.data() may be
+  // read (at least text.size()); with kJsonPadding beyond the text the parser reads it in
+  // place, else it works on a copy.
+  static std::optional<GameData> FromJson(std::string_view text, std::string* error = nullptr, size_t readable = 0);
+  static constexpr size_t kJsonPadding = 64;
 };
 
 }  // namespace lumora

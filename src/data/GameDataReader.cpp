@@ -298,7 +298,6 @@ class Reader {
     steps_.reserve(n / 64);
     slots_.reserve(n / 48);
     stack_.reserve(n / 160);
-    refs_.reserve(n / 24);
     ids_.Reserve(n / 16);
   }
 
@@ -562,6 +561,7 @@ class Reader {
 
     Value enumValue;
     for (const Member& member : meta->members) {
+      const auto at = static_cast<uint32_t>(p_ - begin_);
       Value v;
       if (member.type == kTypePrimitive) {
         // The two kinds every record of the game uses, without the general decoder.
@@ -585,7 +585,6 @@ class Reader {
         } else if (t == kMemberReference && Remaining() >= 4) {
           int32_t ref;
           std::memcpy(&ref, p_, 4);
-          refs_.push_back({ref, static_cast<uint32_t>(p_ - begin_ - 1)});
           p_ += 4;
           v = {Value::Ref, 0, ref};
         } else if (t == kObjectNull) {
@@ -595,7 +594,10 @@ class Reader {
         }
       }
       const uint8_t field = member.field;
-      if (field == 0) continue;
+      if (field == 0) {
+        if (v.kind == Value::Ref && v.entry == 0) unread_.push_back({static_cast<int32_t>(v.i), at});
+        continue;
+      }
       switch (meta->kind) {
         case kGame: if (!SetGame(games_[index], *meta, field, v)) return false; break;
         case kStageList:
@@ -808,9 +810,11 @@ class Reader {
           i += n;
           continue;
         }
+        const auto at = static_cast<uint32_t>(p_ - begin_ - 1);
         Value v;
         if (!Record(t, v, depth + 1)) return false;
         if (!single) {
+          if (v.kind == Value::Ref) unread_.push_back({static_cast<int32_t>(v.i), at});
         } else if (v.kind == Value::Ref) {
           stack_.push_back({i, static_cast<int32_t>(v.i)});
         } else if (v.kind != Value::Null && firstBad < 0) {
@@ -894,9 +898,7 @@ class Reader {
         case kObjectString: return StringRecord(out);
         case kMemberReference: {
           int32_t id;
-          const auto at = static_cast<uint32_t>(p_ - begin_ - 1);
           if (!I32(id)) return false;
-          refs_.push_back({id, at});
           out = {Value::Ref, 0, id};
           return true;
         }
@@ -943,6 +945,7 @@ class Reader {
         if (!LibraryRecord()) return false;
         continue;
       }
+      if (tag == kMemberReference) return Fail("a reference stands at the top level, outside any object");
       if (tag == kMethodCall || tag == kMethodReturn) {
         if (!MethodMessage(tag)) return false;
         continue;
@@ -1043,12 +1046,20 @@ class Reader {
   }
 
   // Every reference in the message, also in members and objects the game does not read, names
-  // an object the message defines: .NET refuses a file otherwise, and so does the game.
+  // an object the message defines: .NET refuses a file otherwise, and so does the game. What
+  // Resolve followed is known good; this looks at the rest.
   bool CheckReferences() {
-    for (const RefUse& r : refs_)
-      if (ids_.Find(r.id) == 0)
-        return Bad("the reference at byte " + std::to_string(r.at) + " points to object " + std::to_string(r.id) +
-                   ", which the file never defines");
+    auto bad = [](int32_t id, const std::string& where) {
+      return "the reference " + where + " points to object " + std::to_string(id) + ", which the file never defines";
+    };
+    for (const RefUse& r : unread_)
+      if (ids_.Find(r.id) == 0) return Bad(bad(r.id, "at byte " + std::to_string(r.at)));
+    for (const SlotRec& slot : slots_)
+      if (ids_.Find(slot.id) == 0) return Bad(bad(slot.id, "in an array's slot " + std::to_string(slot.index)));
+    for (const ListRec& list : lists_)
+      if (list.items.kind == Value::Ref && ids_.Find(list.items.id) == 0) return Bad(bad(list.items.id, "in a list's _items"));
+    for (const GameRec& game : games_)
+      if (game.stages.kind == Value::Ref && ids_.Find(game.stages.id) == 0) return Bad(bad(game.stages.id, "in GameData.stages"));
     return true;
   }
 
@@ -1116,7 +1127,7 @@ class Reader {
     int32_t id;
     uint32_t at;  // byte offset of the reference record
   };
-  std::vector<RefUse> refs_;
+  std::vector<RefUse> unread_;  // references in members and arrays the game does not read
   std::unordered_set<int32_t> libraries_;
 };
 

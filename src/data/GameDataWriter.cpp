@@ -40,21 +40,51 @@ class RecentStrings {
  public:
   // The id of an equal string still in the cache, or 0 after remembering `id` for `s`.
   int32_t FindOrAdd(std::string_view s, int32_t id) {
-    const auto h = static_cast<uint32_t>(std::hash<std::string_view>{}(s));
+    const uint64_t h = std::hash<std::string_view>{}(s);
     Slot& slot = slots_[h & (kSlots - 1)];
-    if (slot.id != 0 && slot.hash == h && slot.size == s.size() && std::memcmp(slot.data, s.data(), s.size()) == 0)
+    const auto tag = static_cast<uint32_t>(h >> 32);
+    if (slot.id != 0 && slot.hash == tag && slot.size == s.size() &&
+        std::memcmp(s.size() <= kInline ? slot.text : slot.data, s.data(), s.size()) == 0)
       return slot.id;
-    slot = {s.data(), static_cast<uint32_t>(s.size()), h, id};
+    slot.data = s.data();
+    slot.size = static_cast<uint32_t>(s.size());
+    slot.hash = tag;
+    slot.id = id;
+    // Short strings (nearly all: keys, names) are kept in the slot itself, so comparing does not
+    // reach back into a stage written long ago.
+    if (s.size() <= kInline) std::memcpy(slot.text, s.data(), s.size());
     return 0;
   }
 
  private:
   static constexpr size_t kSlots = 1024;
+  static constexpr size_t kInline = 24;
+  // A quick hash for short keys, eight bytes at a time.
+  static uint64_t Hash(std::string_view s) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    size_t i = 0;
+    auto mix = [&](uint64_t w) {
+      h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 29;
+    };
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      mix(w);
+    }
+    if (i < s.size()) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + i, s.size() - i);
+      mix(w);
+    }
+    return h * 0x94D049BB133111EBull;
+  }
   struct Slot {
     const char* data = nullptr;  // into the graph being written, which outlives the writer
     uint32_t size = 0;
     uint32_t hash = 0;
     int32_t id = 0;  // 0: empty (object ids start at 1)
+    char text[kInline];
   };
   std::array<Slot, kSlots> slots_{};
 };
@@ -68,10 +98,12 @@ class SeenStages {
     while (cap < expected * 2) cap <<= 1;
     slots_.assign(cap, 0);
   }
+  // Asks the cache for the slot `p` starts at, some stages before it is checked: the table is
+  // larger than the cache for a long list, and its slots are met in no order.
+  void Prefetch(const StageData* p) const { __builtin_prefetch(&slots_[Home(p)]); }
   // The position of `p` in `distinct` when it is there already; else appends it and says -1.
   int64_t Check(const StageData* p, std::vector<const StageData*>& distinct) {
-    const auto h = static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20);
-    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+    for (size_t i = Home(p);; i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i] == 0) {
         distinct.push_back(p);
         slots_[i] = static_cast<uint32_t>(distinct.size());
@@ -82,8 +114,22 @@ class SeenStages {
   }
 
  private:
+  // Stages made one after another lie one after another in memory; their slots do too, so a
+  // pass over a long list walks the table nearly in order instead of all over it.
+  size_t Home(const StageData* p) const {
+    const auto a = reinterpret_cast<uintptr_t>(p) >> 4;
+    return static_cast<size_t>(a ^ (a >> 20)) & (slots_.size() - 1);
+  }
   std::vector<uint32_t> slots_;  // 1 + position in `distinct`; 0: empty
 };
+
+// Looks a few objects ahead in a pass over the graph, so that the memory behind them is on its
+// way while the current one is written: a long list does not fit the cache, and each stage and
+// step list is an allocation of its own.
+constexpr size_t kAhead = 16;
+inline void PrefetchObject(const void* p, size_t bytes) {
+  for (size_t off = 0; off < bytes; off += 64) __builtin_prefetch(static_cast<const char*>(p) + off);
+}
 
 // Lays the graph out as BinaryFormatter does. Object ids come from one counter in the order
 // references are met, and the objects behind references are written breadth first after the
@@ -94,20 +140,14 @@ class SeenStages {
 class Writer {
  public:
   explicit Writer(const GameData& data) : data_(data), seen_(data.stages.size()) {
-    size_t guess = 1024;
-    for (const auto& s : data.stages) {
-      guess += 160;
-      if (!s) continue;
-      guess += s->name.size() + s->id.size() + s->idThumb.size() + s->description.size() +
-               (s->background ? s->background->size() : 0);
-      if (s->saveStep) guess += 64 + s->saveStep->size() * 32;
-    }
-    out_.reserve(guess);  // filled (and zeroed) a slice at a time, while the slice is in the cache
+    // A stage with a few saved steps takes about 250 bytes. Guessed from the count alone: a pass
+    // over the stages to add up their strings would cost as much as writing them.
+    out_.reserve(1024 + data.stages.size() * 256);  // filled a slice at a time, while it is in the cache
     distinct_.reserve(data.stages.size());
     stepLists_.reserve(data.stages.size());
   }
 
-  std::vector<uint8_t> Run() {
+  GameDataFormat::Bytes Run() {
     Room(128);
     const int32_t rootId = Take();
     U8(kHeader);
@@ -122,14 +162,19 @@ class Writer {
     const int32_t listId = WriteRoot(rootId);
     const int32_t arrayId = WriteStageList(listId);
     const int32_t firstStage = WriteStageArray(arrayId);
-    for (size_t k = 0; k < distinct_.size(); ++k) WriteStage(firstStage + static_cast<int32_t>(k), *distinct_[k]);
+    for (size_t k = 0; k < distinct_.size(); ++k) {
+      if (k + kAhead < distinct_.size()) PrefetchObject(distinct_[k + kAhead], sizeof(StageData));
+      WriteStage(firstStage + static_cast<int32_t>(k), *distinct_[k]);
+    }
     const int32_t firstArray = next_;
-    for (const auto& [steps, id] : stepLists_) WriteStepList(id, *steps);
+    for (const StepList& list : stepLists_) WriteStepList(list.id, list.size);
     int32_t stepId = next_;
-    for (size_t k = 0; k < stepLists_.size(); ++k)
-      WriteStepArray(firstArray + static_cast<int32_t>(k), *stepLists_[k].first);
-    for (const auto& list : stepLists_)
-      for (const StageStepData& step : *list.first) WriteStep(stepId++, step);
+    for (size_t k = 0; k < stepLists_.size(); ++k) WriteStepArray(firstArray + static_cast<int32_t>(k), stepLists_[k].size);
+    for (size_t k = 0; k < stepLists_.size(); ++k) {
+      if (k + 2 * kAhead < stepLists_.size())  // a list takes less time than a stage: look further
+        PrefetchObject(stepLists_[k + 2 * kAhead].data, stepLists_[k + 2 * kAhead].size * sizeof(StageStepData));
+      for (uint32_t i = 0; i < stepLists_[k].size; ++i) WriteStep(stepId++, stepLists_[k].data[i]);
+    }
     Room(1);
     U8(kMessageEnd);
     out_.resize(pos_);
@@ -305,7 +350,9 @@ class Writer {
     Room(stages.size() * 5 + 16);
     const int32_t first = next_;
     int32_t nullRun = 0;
-    for (const auto& s : stages) {
+    for (size_t k = 0; k < stages.size(); ++k) {
+      const auto& s = stages[k];
+      if (k + 2 * kAhead < stages.size() && stages[k + 2 * kAhead]) seen_.Prefetch(stages[k + 2 * kAhead].get());
       if (!s) {
         ++nullRun;
         continue;
@@ -362,7 +409,7 @@ class Writer {
     Room(8);
     if (s.saveStep) {
       const int32_t listId = Take();
-      stepLists_.emplace_back(&*s.saveStep, listId);
+      stepLists_.push_back({s.saveStep->data(), static_cast<uint32_t>(s.saveStep->size()), listId});
       U8(kMemberReference);
       I32(listId);
     } else {
@@ -384,24 +431,24 @@ class Writer {
     I32(s.unlockPay);
   }
 
-  void WriteStepList(int32_t id, const std::vector<StageStepData>& steps) {
+  void WriteStepList(int32_t id, uint32_t size) {
     ListHeader(id, stepListMeta_, "StageStepData");
     Room(16);
     U8(kMemberReference);
     I32(Take());  // its array: these ids run on from the first list's
-    I32(static_cast<int32_t>(steps.size()));
-    I32(static_cast<int32_t>(steps.size()));
+    I32(static_cast<int32_t>(size));
+    I32(static_cast<int32_t>(size));
   }
 
-  void WriteStepArray(int32_t id, const std::vector<StageStepData>& steps) {
-    const int32_t capacity = Capacity(steps.size());
+  void WriteStepArray(int32_t id, uint32_t size) {
+    const int32_t capacity = Capacity(size);
     ArrayHeader(id, capacity, "StageStepData");
-    Room(steps.size() * 5 + 8);
-    for (size_t k = 0; k < steps.size(); ++k) {
+    Room(size * 5 + 8);
+    for (uint32_t k = 0; k < size; ++k) {
       U8(kMemberReference);
       I32(Take());  // the steps: these ids run on from the first array's
     }
-    Nulls(capacity - static_cast<int32_t>(steps.size()));
+    Nulls(capacity - static_cast<int32_t>(size));
   }
 
   void WriteStep(int32_t id, const StageStepData& step) {
@@ -431,7 +478,7 @@ class Writer {
   }
 
   const GameData& data_;
-  std::vector<uint8_t> out_;
+  GameDataFormat::Bytes out_;
   size_t pos_ = 0;
   int32_t next_ = 1;
   int32_t libraryId_ = 0;
@@ -440,10 +487,17 @@ class Writer {
   RecentStrings strings_;
   SeenStages seen_;
   std::vector<const StageData*> distinct_;  // the stages to write, in the order met
-  std::vector<std::pair<const std::vector<StageStepData>*, int32_t>> stepLists_;  // with their ids
+  // The step lists to write, taken from their stages as those are written (so the later passes
+  // read this table instead of every stage again).
+  struct StepList {
+    const StageStepData* data;
+    uint32_t size;
+    int32_t id;
+  };
+  std::vector<StepList> stepLists_;
 };
 }  // namespace
 
-std::vector<uint8_t> GameDataFormat::Write(const GameData& data) { return Writer(data).Run(); }
+GameDataFormat::Bytes GameDataFormat::Write(const GameData& data) { return Writer(data).Run(); }
 
 }  // namespace lumora

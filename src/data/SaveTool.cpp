@@ -19,7 +19,8 @@ constexpr const char* kUsage = "usage: save dump FILE | save write JSON OUT";
 // FILE or "-" (standard input), bounded: a save file's header is checked before the rest is read.
 bool ReadInput(const std::string& path, bool saveFile, std::string& out, std::string& error) {
   const size_t limit = saveFile ? GameDataFormat::kMaxFileBytes : GameDataFormat::kMaxJsonBytes;
-  if (path == "-") return FileExtend::ReadBounded(0, "standard input", limit, saveFile, out, &error);
+  const size_t slack = saveFile ? 0 : GameDataFormat::kJsonPadding;
+  if (path == "-") return FileExtend::ReadBounded(0, "standard input", limit, saveFile, out, &error, slack);
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
     error = path + ": no such file";
@@ -31,7 +32,7 @@ bool ReadInput(const std::string& path, bool saveFile, std::string& out, std::st
     error = path + ": cannot open for reading: " + std::strerror(errno);
     return false;
   }
-  const bool ok = FileExtend::ReadBounded(fd, path, limit, false, out, &error);
+  const bool ok = FileExtend::ReadBounded(fd, path, limit, false, out, &error, slack);
   ::close(fd);
   return ok;
 }
@@ -58,7 +59,8 @@ int Write(const std::string& jsonFile, const std::string& outFile, std::ostream&
     err << "save write: " << error << "\n";
     return 1;
   }
-  const auto data = GameDataFormat::FromJson(text, &error);
+  const auto data = GameDataFormat::FromJson(text, &error, text.capacity());
+  std::string().swap(text);  // the text's memory goes back before the file's is taken
   if (!data) {
     err << "save write: " << (jsonFile == "-" ? "standard input" : jsonFile) << ": " << error << "\n";
     return 1;

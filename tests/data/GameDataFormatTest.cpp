@@ -111,6 +111,25 @@ TEST(GameDataFormat, CanonicalJsonRoundTripsThroughFromJson) {
   }
 }
 
+TEST(GameDataFormat, FromJsonTakesAnyJsonOfTheShape) {
+  const std::string text = "\n { \"extra\" : {\"deep\":[1,{\"x\":\"]}\\\"\"}]}, \"stages\":[{\"name\":\"old\"}],\n"
+                           " \"st\\u0061ges\" : [ {\"saveStep\":null,\"level\":2,\"na\\u006de\":\"Level_\\u00e9\","
+                           "\"unknown\":[[]],\"background\":null}, null, {\"saveStep\":[{\"step\":33,\"index\":4}]} ],"
+                           " \"typeMap\" : 7 , \"isSetupRemoteConfig\":true } \n";
+  std::string error;
+  const auto data = GameDataFormat::FromJson(text, &error);
+  ASSERT_TRUE(data) << error;
+  EXPECT_EQ(data->typeMap, 7);
+  EXPECT_TRUE(data->isSetupRemoteConfig);
+  ASSERT_EQ(data->stages.size(), 3u) << "the last of two equal keys counts";
+  EXPECT_EQ(data->stages[0]->name, "Level_\xC3\xA9");
+  EXPECT_EQ(data->stages[0]->level, 2);
+  EXPECT_FALSE(data->stages[0]->background);
+  EXPECT_FALSE(data->stages[1]) << "null is an empty slot, as the canonical text prints one";
+  EXPECT_EQ(data->stages[2]->saveStep, (std::vector<StageStepData>{{4, 33}}));
+  EXPECT_EQ(data->stages[2]->unlockPrice, 1) << "missing keys keep the record's defaults";
+}
+
 TEST(GameDataFormat, FromJsonNamesTheBadPlace) {
   struct Case {
     const char* json;
@@ -122,6 +141,17 @@ TEST(GameDataFormat, FromJsonNamesTheBadPlace) {
       {R"({"stages":[{"level":"one"}]})", "/stages/0/level: expected an integer"},
       {R"({"stages":[{"saveStep":[{"step":true}]}]})", "/stages/0/saveStep/0/step: expected an integer"},
       {R"({"typeMap":99999999999})", "/typeMap: out of 32-bit range"},
+      {R"({"typeMap":-2147483649})", "/typeMap: out of 32-bit range"},
+      {R"({"typeMap":1e400})", "/typeMap: expected an integer"},
+      {R"({"typeMap":1.5})", "/typeMap: expected an integer"},
+      {R"({"typeMap":null})", "/typeMap: null is not allowed here"},
+      {R"({"stages":[{"name":nul}]})", "not valid JSON"},
+      {R"({"stages":[{"background":5}]})", "/stages/0/background: expected a string or null"},
+      {R"({"stages":[{"isUnlocked":1}]})", "/stages/0/isUnlocked: expected true or false"},
+      {R"({"stages":[{"saveStep":[5]}]})", "/stages/0/saveStep/0: expected an object"},
+      {"{\"stages\":[{\"name\":\"\xff\"}]}", "not valid JSON"},
+      {R"({"stages":[)", "not valid JSON"},
+      {R"({"stages":[]} x)", "not valid JSON"},
   };
   for (const Case& c : cases) {
     std::string error;
