@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,13 +77,27 @@ void Load(benchmark::State& state, std::span<const uint8_t> bytes) {
 
 void BM_Load(benchmark::State& state) { Load(state, GameDataFormat::Write(Stages(static_cast<int>(state.range(0))))); }
 
-// Loading the file BinaryFormatter itself wrote for 10,000 stages (its strings are not shared).
+// The floor for loading: copying the file's bytes once, into memory already in use.
+void BM_Memcpy(benchmark::State& state) {
+  const auto bytes = GameDataFormat::Write(Stages(static_cast<int>(state.range(0))));
+  std::vector<uint8_t> copy(bytes.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+// Loading a file BinaryFormatter itself wrote for 10,000 stages (its strings are not shared):
+// BENCH_DOTNET_FILE, as scripts/bench-save.sh makes it with tests/data/dotnet.
 void BM_LoadReferenceFile(benchmark::State& state) {
-  const auto path = std::filesystem::path(LUMORA_SOURCE_DIR) / ".." / "shared" / "nrbf" / "vectors" / "big.gd";
+  const char* file = std::getenv("BENCH_DOTNET_FILE");
+  const std::filesystem::path path = file ? file : "";
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   if (bytes.empty()) {
-    state.SkipWithError(("missing " + path.string()).c_str());
+    state.SkipWithError(("no file BinaryFormatter wrote (BENCH_DOTNET_FILE): " + path.string()).c_str());
     return;
   }
   Load(state, bytes);
@@ -141,6 +156,7 @@ int PeakMemory(const char* file) {
 
 BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadReferenceFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -450,11 +450,15 @@ class Reader {
   }
 
   // Reads a library id and refuses one no earlier library record defined.
-  bool LibraryRef(std::string_view of) {
+  // `what` and `name` say who names it ("class", "StageData"), for the message.
+  bool LibraryRef(std::string_view what, std::string_view name) {
     int32_t lib;
     if (!I32(lib)) return false;
+    if (lastLibrary_ && lib == *lastLibrary_) return true;  // nearly always the one library of the game
     if (!libraries_.contains(lib))
-      return Fail(std::string(of) + " names library " + std::to_string(lib) + ", which the file never defines");
+      return Fail(std::string(what) + " " + std::string(name) + " names library " + std::to_string(lib) +
+                  ", which the file never defines");
+    lastLibrary_ = lib;
     return true;
   }
   bool LibraryRecord() {
@@ -472,7 +476,7 @@ class Reader {
       case kTypePrimitive:
       case kTypePrimitiveArray: return PrimitiveKind(prim);
       case kTypeSystemClass: return Lps(name);
-      case kTypeClass: return Lps(name) && LibraryRef("type " + std::string(name));
+      case kTypeClass: return Lps(name) && LibraryRef("type", name);
       case kTypeString: case kTypeObject: case kTypeObjectArray: case kTypeStringArray: return true;
       default: return Fail("unknown member type " + std::to_string(type));
     }
@@ -522,7 +526,7 @@ class Reader {
       // Without member types every value is a record of its own (numbers as typed primitives).
       for (Member& member : m.members) member.type = kTypeObject;
     }
-    if ((tag == kClassWithMembersAndTypes || tag == kClassWithMembers) && !LibraryRef("class " + std::string(m.name)))
+    if ((tag == kClassWithMembersAndTypes || tag == kClassWithMembers) && !LibraryRef("class", m.name))
       return false;
     if (!metaIds_.emplace(id, metas_.size()).second) return Fail("object " + std::to_string(id) + " is defined twice");
     metas_.push_back(std::move(m));
@@ -1129,6 +1133,7 @@ class Reader {
   };
   std::vector<RefUse> unread_;  // references in members and arrays the game does not read
   std::unordered_set<int32_t> libraries_;
+  std::optional<int32_t> lastLibrary_;  // a library known to be defined
 };
 
 }  // namespace

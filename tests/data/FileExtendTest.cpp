@@ -16,6 +16,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/storage/TextAsset.h"
 #include "support/EngineFixture.h"
+#include "support/SaveVectors.h"
 #include "support/FullDisk.h"
 
 using namespace lumora;
@@ -108,7 +109,7 @@ TEST_F(FileExtendTest, UnreadableFilesWithoutBackupGiveAFreshStart) {
 }
 
 TEST_F(FileExtendTest, OldBytesAfterTheEndRecordAreIgnored) {
-  fs::copy_file(fs::path(LUMORA_SHARED_DIR) / "nrbf/vectors/shorter-overwrite.gd", Main());
+  fs::copy_file(testing_support::SaveVectors() / "shorter-overwrite.gd", Main());
   auto loaded = FileExtend::LoadData("GameData");
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->stages.size(), 3u);

@@ -11,6 +11,7 @@
 #include "data/GameDataFormat.h"
 #include "data/Utf8Text.h"
 #include "support/EngineFixture.h"
+#include "support/SaveVectors.h"
 
 using lumora::GameData;
 using lumora::GameDataFormat;
@@ -19,7 +20,7 @@ using lumora::StageStepData;
 
 namespace {
 
-std::filesystem::path Vectors() { return std::filesystem::path(LUMORA_SHARED_DIR) / "nrbf" / "vectors"; }
+std::filesystem::path Vectors() { return testing_support::SaveVectors(); }
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -58,8 +59,7 @@ GameData SampleGraph() {
 }  // namespace
 
 TEST(GameDataFormat, ReadsEveryReferenceFileAsTheReferenceToolDoes) {
-  const char* scenarios[] = {"empty", "typical", "shared-strings", "capacity", "big", "unicode", "shorter-overwrite"};
-  for (const char* name : scenarios) {
+  for (const char* name : testing_support::kSaveScenarios) {
     const auto bytes = ReadBytes(Vectors() / (std::string(name) + ".gd"));
     ASSERT_FALSE(bytes.empty()) << name;
     std::string error;

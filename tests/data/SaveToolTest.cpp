@@ -18,6 +18,7 @@
 #include "data/GameDataFormat.h"
 #include "data/SaveTool.h"
 #include "support/EngineFixture.h"
+#include "support/SaveVectors.h"
 #include "support/FullDisk.h"
 
 using lumora::RunSaveTool;
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Vectors() { return fs::path(LUMORA_SHARED_DIR) / "nrbf" / "vectors"; }
+fs::path Vectors() { return testing_support::SaveVectors(); }
 
 std::string Text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -47,7 +48,7 @@ ToolRun Tool(const std::vector<std::string>& args) {
 }  // namespace
 
 TEST(SaveTool, DumpPrintsEveryReferenceFileAsTheReferenceToolDoes) {
-  for (const char* name : {"empty", "typical", "shared-strings", "capacity", "big", "unicode", "shorter-overwrite"}) {
+  for (const char* name : testing_support::kSaveScenarios) {
     const ToolRun r = Tool({"save", "dump", (Vectors() / (std::string(name) + ".gd")).string()});
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
     EXPECT_EQ(r.out, Text(Vectors() / (std::string(name) + ".json"))) << name;
