@@ -3,6 +3,7 @@
 #include "audio/MusicManager.h"
 #include "audio/MusicTracks.h"
 #include "audio/SoundManager.h"
+#include "audio/VibrateManager.h"
 #include "platform/prefab/ComponentRegistry.h"
 
 namespace lumora {
@@ -22,7 +23,10 @@ void RegisterAudioComponents(engine::ComponentRegistry& registry) {
     f.Ref("musicToggle", c.musicToggle);
     f.Field("maxVolume", c.maxVolume);
   });
+  registry.Register<VibrateManager>(
+      "VibrateManager", [](engine::FieldReader& f, VibrateManager& c) { f.Ref("vibrateToggle", c.vibrateToggle); });
   registry.Register<MusicTracks>("MusicTracks", [](engine::FieldReader& f, MusicTracks& c) {
+
     f.Field("homeTrack", c.homeTrack);
     f.Field("playTrack", c.playTrack);
   });

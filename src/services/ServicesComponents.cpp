@@ -1,6 +1,5 @@
 #include "services/ServicesComponents.h"
 
-#include "audio/VibrateManager.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "services/AdsManager.h"
 #include "services/AppsflyerHelper.h"
@@ -10,8 +9,6 @@
 #include "services/IronHelper.h"
 #include "services/MaxHelper.h"
 #include "services/NotificationManager.h"
-#include "ui/UIComponents.h"
-#include "ui/UIVibrate.h"
 
 namespace lumora {
 namespace {
@@ -60,9 +57,6 @@ void RegisterServicesComponents(engine::ComponentRegistry& registry) {
     f.Field("dontDestroyOnLoad", c.dontDestroyOnLoad);
   });
   registry.Register<InAppReviewClient>("InAppReviewClient");
-  registry.Register<VibrateManager>(
-      "VibrateManager", [](engine::FieldReader& f, VibrateManager& c) { f.Ref("vibrateToggle", c.vibrateToggle); });
-  registry.Register<UIVibrate>("UIVibrate", [](engine::FieldReader& f, UIVibrate& c) { ReadUIToggle(f, c); });
 }
 
 }  // namespace lumora

@@ -9,6 +9,7 @@
 #include "ui/UIAnimation.h"
 #include "ui/UIManager.h"
 #include "ui/UIToggle.h"
+#include "ui/UIVibrate.h"
 
 namespace lumora {
 
@@ -64,6 +65,8 @@ void RegisterGameUIComponents(engine::ComponentRegistry& registry) {
     f.Field("status", c.status);
   });
   registry.Register<UIToggle>("UIToggle", ReadUIToggle);
+  registry.Register<UIVibrate>("UIVibrate", [](engine::FieldReader& f, UIVibrate& c) { ReadUIToggle(f, c); });
+
   registry.Register<UIManager>("UIManager", [](engine::FieldReader& f, UIManager& c) {
     f.Field("bundleVersion", c.bundleVersion);
     f.Field("versionBuildTexts", c.versionBuildTexts);

@@ -1,6 +1,7 @@
 #pragma once
-// Registers the panel animation and the screen manager with the prefab format, so the main
-// scene places them:
+// Registers the panel animation, the screen manager and the settings switches (UIToggle,
+// UIVibrate) with the prefab format, so the main scene places them:
+
 //
 //   {"type": "UIAnimation", "fields": {"navigation": "Popup", "animationIn": "SlideIn",
 //                                      "startPos": "BottomScreenEdge", "timeAnimationIn": 0.35}}
