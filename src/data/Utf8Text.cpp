@@ -61,6 +61,7 @@ size_t ValidPrefix(std::string_view s) {
       if (word & 0x8080808080808080ull) break;
       i += 8;
     }
+    while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80) ++i;  // the short tail
     if (i >= s.size()) break;
     size_t bad;
     const size_t n = CharAt(s, i, bad);
