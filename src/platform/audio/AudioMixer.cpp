@@ -172,7 +172,8 @@ AudioMixer::VoiceId AudioMixer::Start(const VoiceStart& start, const OwnerParams
   s.stream = nullptr;
   s.streamed = clip.isStreamed();
   s.startEngineFrame = engine_.clock().frameCount();
-  s.active = false;
+  // `active` and `mixId` stay the mixing side's: a late command for the slot's last voice may
+  // still be read there while this thread fills the slot in.
   s.loop = start.loop;
   s.stopping = false;
   s.fresh = true;
