@@ -10,8 +10,8 @@ packages=(
   nlohmann-json3-dev                                  # JSON for scenes, prefabs, skeletons
   libspdlog-dev libfmt-dev                            # the engine log
   libtweeny-dev                                       # eases (the tween engine is measured against it)
-  libsdl2-dev libsdl2-ttf-dev                         # window, input, audio device, text
-  libstb-dev                                          # PNG reading and writing
+  libsdl2-dev                                         # window, input, audio device
+  libstb-dev                                          # PNG reading, fonts (stb_truetype)
   python3                                             # tools/ content generators
   vorbis-tools                                        # oggenc: tools/make_music.py encodes the music tracks
   xvfb xdotool                                        # window test: a real X server and real X input events

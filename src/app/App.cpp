@@ -1,7 +1,5 @@
 #include "app/App.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -32,12 +30,6 @@ bool IsDir(const fs::path& p) {
 bool IsFile(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec);
-}
-
-double PeakRssMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
 int UsageError(std::ostream& err, const std::string& what) {
@@ -192,6 +184,7 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
     d.levels = o.levels;
     d.maxGameSeconds = o.maxGameSeconds;
     d.screenshotDir = o.screenshotDir;
+    d.timeFrames = o.headless && bo.render;
     d.screenshot = [&backend](const fs::path& file, std::string* why) { return backend->SaveScreenshot(file, why); };
     driver = std::make_unique<GameDriver>(engine, std::move(d), out, err);
   }

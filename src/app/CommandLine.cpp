@@ -39,6 +39,8 @@ std::string CommandLine::Usage() {
          "  --frames N         stop after N frames\n"
          "  --screenshot FILE  save a PNG of the last frame\n"
          "  --level NAME       the game with the stage NAME made current (splash and home skipped)\n"
+         "  --draw             with --headless: draw every frame as the window does (the level\n"
+         "                     lines then have the frame times)\n"
          "  --autoplay         the bot plays: that level with --level, else a whole game from the splash\n"
          "  --levels N         with --autoplay and no --level: levels to play (default 3)\n"
          "  --max-game-seconds S  with --autoplay: a level not won in S seconds of game time is stuck (default 600)\n"
@@ -89,7 +91,8 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
                             flag == "--frames" || flag == "--screenshot" || flag == "--level" ||
                             flag == "--max-game-seconds" || flag == "--screenshot-dir" || flag == "--levels" ||
                             flag == "--record" || flag == "--replay" || flag == "--audio-out";
-    const bool isSwitch = flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay";
+    const bool isSwitch = flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay" ||
+                          flag == "--draw";
     if (!takesValue && !isSwitch) {
       if (flag.rfind("-", 0) == 0) return fail("unknown option '" + flag + "'");
       return fail("unexpected argument '" + flag + "'");
@@ -128,6 +131,8 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
       o.level = value;
     } else if (flag == "--autoplay") {
       o.autoplay = true;
+    } else if (flag == "--draw") {
+      o.drawEveryFrame = true;
     } else if (flag == "--max-game-seconds") {
       long n = 0;
       if (!ParseLong(value, n) || n < 1)
@@ -156,6 +161,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
     if (o.autoplay) return fail("--replay and --autoplay cannot be used together (the recording plays)");
     if (o.record && *o.record == *o.replay) return fail("--record would overwrite the recording --replay reads");
   }
+  if (o.drawEveryFrame && !o.headless) return fail("--draw needs --headless (the window always draws)");
   if (levelsGiven && (!o.autoplay || !o.level.empty()))
     return fail("--levels goes with --autoplay and without --level");
   if ((o.autoplay || !o.level.empty()) && !o.scene.empty())

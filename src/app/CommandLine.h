@@ -3,7 +3,7 @@
 //
 //   makeover [--scene PATH] [--data-dir DIR] [--assets DIR] [--size WxH] [--headless]
 //            [--frames N] [--screenshot FILE] [--help]
-//   makeover [--headless] [--autoplay] --level NAME [--max-game-seconds S] [--screenshot-dir DIR]
+//   makeover [--headless [--draw]] [--autoplay] --level NAME [--max-game-seconds S] [--screenshot-dir DIR]
 //   makeover [--headless] --autoplay [--levels N] [--max-game-seconds S] [--screenshot-dir DIR]
 //   makeover [...] --record FILE       (any run: the input, frame by frame)
 //   makeover --headless --replay FILE [--level NAME | --scene PATH] [--screenshot FILE]
@@ -40,8 +40,8 @@ struct CommandLine {
   int levels = 3;               // a whole game: levels the bot plays
   double maxGameSeconds = 600;  // per level; then the level counts as stuck
   std::optional<std::filesystem::path> screenshotDir;
-  // Headless only, not a flag: draw every frame. Unset: yes, except when the bot plays (then
-  // only screenshots draw). Benchmarks set it.
+  // Headless only: draw every frame (--draw sets it). Unset: yes, except when the bot plays
+  // (then only screenshots draw). Drawn with --draw, level lines carry the frame times.
   std::optional<bool> drawEveryFrame;
 
   // Recorded play: write what crossed the pointer boundary, or play it back headless.

@@ -1,9 +1,12 @@
 #include "app/GameDriver.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
@@ -56,6 +59,15 @@ double ResidentMb() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The value below which `share` of the samples lie (nearest rank); 0 without samples.
+double Percentile(std::vector<double> samples, double share) {
+  if (samples.empty()) return 0;
+  const size_t rank = static_cast<size_t>(std::ceil(share * static_cast<double>(samples.size())));
+  const size_t at = std::min(samples.size() - 1, rank > 0 ? rank - 1 : 0);
+  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end());
+  return samples[at];
+}
+
 size_t ScratchBytes(const engine::GameObject& level) {
   size_t bytes = 0;
   for (const engine::ScratchMask* mask : level.GetComponentsInChildren<engine::ScratchMask>(true))
@@ -77,6 +89,12 @@ void Mouse(engine::RawPointerKind kind, engine::Vector2 pixel) {
 }
 
 }  // namespace
+
+double PeakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
 
 GameDriver::GameDriver(engine::Engine& engine, GameDriverOptions options, std::ostream& out, std::ostream& err)
     : engine_(engine), o_(std::move(options)), out_(out), err_(err) {
@@ -128,6 +146,7 @@ GameDriver::~GameDriver() {
 // --- Frames ---------------------------------------------------------------------------------
 
 void GameDriver::Tick() {
+  tickAt_ = Clock::now();
   while (!pending_.empty()) {
     auto action = std::move(pending_.front());
     pending_.pop_front();
@@ -174,6 +193,8 @@ void GameDriver::Tick() {
 }
 
 void GameDriver::AfterFrame() {
+  if (o_.timeFrames && phase_ == Phase::Playing)
+    frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - tickAt_).count());
   if (waitFirstFrame_) {
     waitFirstFrame_ = false;
     current_.askedToFirstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - askedAt_).count();
@@ -237,6 +258,8 @@ void GameDriver::OnInitLevelInfo(const std::any& param) {
   // A single level counts the whole run, as it is the whole run; a game counts each level.
   levelStartFrame_ = o_.level.empty() ? engine_.clock().frameCount() : 0;
   levelStartTime_ = o_.level.empty() ? engine_.clock().time() : 0;
+  levelWallStart_ = o_.level.empty() ? Clock::now() : runStart_;
+  frameMs_.clear();
   finals_.clear();
   bot_ = o_.autoplay ? std::make_unique<Bot>(level) : nullptr;
   current_.clockStart = engine_.clock().time();
@@ -341,16 +364,27 @@ void GameDriver::EndLevel(const std::string& result) {
   current_.clockEnd = engine_.clock().time();
   current_.wallEnd = WallSeconds();
   current_.cpuEnd = CpuSeconds();
+  current_.peakRssMb = PeakRssMb();
+  current_.wallSeconds =
+      std::chrono::duration<double>(Clock::now() - (levelWallStart_ == Clock::time_point{} ? runStart_ : levelWallStart_))
+          .count();
+  current_.frameMsP50 = Percentile(frameMs_, 0.5);
+  current_.frameMsP99 = Percentile(frameMs_, 0.99);
   if (result == "not_loaded") {
     current_.frames = 0;
     current_.gameSeconds = 0;
   }
-  char line[320];
+  char frameTimes[96] = "";
+  if (o_.timeFrames)
+    std::snprintf(frameTimes, sizeof frameTimes, ",\"frame_ms_p50\":%.3f,\"frame_ms_p99\":%.3f", current_.frameMsP50,
+                  current_.frameMsP99);
+  char line[512];
   std::snprintf(line, sizeof line,
                 "{\"event\":\"level\",\"stage\":\"%s\",\"level\":%d,\"result\":\"%s\",\"frames\":%lld,"
-                "\"game_seconds\":%.2f,\"steps\":%d,\"step\":%d}",
+                "\"game_seconds\":%.2f,\"steps\":%d,\"step\":%d%s,\"wall_seconds\":%.3f,\"peak_rss_mb\":%.1f}",
                 current_.stage.c_str(), current_.level, result.c_str(), static_cast<long long>(current_.frames),
-                current_.gameSeconds, current_.steps, current_.step);
+                current_.gameSeconds, current_.steps, current_.step, frameTimes, current_.wallSeconds,
+                current_.peakRssMb);
   out_ << line << std::endl;
   outcomes_.push_back(current_);
   bot_.reset();

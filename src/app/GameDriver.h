@@ -5,7 +5,8 @@
 // lets the bot play each level, presses Next after each win and stops after the levels asked
 // for. It prints one line per level and, for a whole game, one at the end:
 //
-//   {"event":"level","stage":"Level_1","level":1,"result":"won","frames":4210,"game_seconds":70.17,"steps":6,"step":5}
+//   {"event":"level","stage":"Level_1","level":1,"result":"won","frames":4210,"game_seconds":70.17,"steps":6,"step":5,
+//    "wall_seconds":0.41,"peak_rss_mb":21.3}
 //   {"event":"game","levels_won":3,"levels":3,"game_seconds":231.40}
 //
 // result is "won", "stuck" (no WinLevel within maxGameSeconds of game time after the level
@@ -13,7 +14,11 @@
 // (the window closed, --frames or a replayed recording ran out first). "frames" and
 // "game_seconds" count from the level's start, "steps" the steps that reached their final
 // phase, "step" the step the level was on; a single level (--level) counts from the start of
-// the run, which is all about it.
+// the run, which is all about it. "wall_seconds" is the wall time over the same span and
+// "peak_rss_mb" the process's peak resident memory so far. With `timeFrames` (headless, every
+// frame drawn: --draw) the line also has "frame_ms_p50" and "frame_ms_p99", the median and
+// 99th percentile of the wall time of one frame of the level (the engine's step with its
+// drawing), placed after "step".
 // Buttons are pressed through the pointer, where the screens offer them; until the HUD has
 // its next button, Next is the InitLevel that button posts. The level's item choices are
 // answered over the bus, as the HUD answers them (the first item, optional steps skipped).
@@ -54,6 +59,7 @@ struct GameDriverOptions {
   int levels = 3;               // a whole game: levels to play
   double maxGameSeconds = 600;  // per level; then it is stuck
   std::optional<std::filesystem::path> screenshotDir;  // a PNG at each step's final phase
+  bool timeFrames = false;      // every frame is drawn: report the frame times
   // Saves the current frame as a PNG; false with the reason (the app passes its backend's).
   std::function<bool(const std::filesystem::path&, std::string*)> screenshot;
 };
@@ -74,7 +80,13 @@ struct LevelOutcome {
   // When it started and ended: game seconds of the run's clock, and wall seconds (steady).
   double clockStart = 0, clockEnd = 0, wallStart = 0, wallEnd = 0;
   double cpuStart = 0, cpuEnd = 0;  // the process's CPU seconds (a shared machine's wall time lies)
+  double wallSeconds = 0;           // wall time over the level's span
+  double peakRssMb = 0;             // the process's peak resident memory when it ended
+  double frameMsP50 = 0, frameMsP99 = 0;  // with timeFrames: wall ms per frame (step and drawing)
 };
+
+// The process's peak resident memory so far, in megabytes.
+double PeakRssMb();
 
 class GameDriver {
  public:
@@ -143,6 +155,10 @@ class GameDriver {
   double levelStartTime_ = 0;
   std::set<int32_t> finals_;
   std::chrono::steady_clock::time_point askedAt_{};
+  std::chrono::steady_clock::time_point runStart_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point levelWallStart_{};
+  std::chrono::steady_clock::time_point tickAt_{};
+  std::vector<double> frameMs_;  // this level's frames, with timeFrames
   bool waitFirstFrame_ = false;
   std::optional<engine::Vector2> releaseAt_;  // the press to lift in the next frame
   Choice choice_ = Choice::None;

@@ -11,9 +11,9 @@
 #include "platform/localization/LocalizationTable.h"
 #include "platform/localization/TextCase.h"
 #include "platform/prefab/Prefab.h"
+#include "platform/raster/FontLibrary.h"
 #include "platform/render/TextMetrics.h"
 #include "platform/scene/Engine.h"
-#include "platform/sdl/SdlFonts.h"
 #include "platform/storage/Files.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -126,7 +126,7 @@ std::vector<std::string> CheckLocalization(const fs::path& assetsDir) {
                            table->languages()[language] + ": the text is empty");
 
   // Labels are measured with the fonts the window draws with.
-  engine::SdlFonts fonts(assetsDir / "fonts");
+  engine::FontLibrary fonts(assetsDir / "fonts");
   fonts.InstallMeasurer();
   engine::Engine& engine = engine::Engine::Get();
   LabelCheck check(*table, problems);

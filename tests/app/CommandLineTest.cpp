@@ -73,3 +73,13 @@ TEST(CommandLine, BadLinesSayWhatIsWrong) {
   }
   EXPECT_NE(CommandLine::Usage().find("--screenshot FILE"), std::string::npos);
 }
+
+TEST(CommandLine, DrawIsAHeadlessSwitch) {
+  const auto r = CommandLine::Parse({"--headless", "--autoplay", "--draw", "--level", "Level_2"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.options.drawEveryFrame, true);
+  EXPECT_FALSE(CommandLine::Parse({"--headless", "--level", "Level_2"}).options.drawEveryFrame);
+  EXPECT_FALSE(CommandLine::Parse({"--headless", "--draw=yes"}).ok());
+  const auto window = CommandLine::Parse({"--level", "Level_1", "--draw"});
+  EXPECT_NE(window.error.find("--draw needs --headless"), std::string::npos) << window.error;
+}

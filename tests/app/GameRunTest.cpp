@@ -87,6 +87,12 @@ TEST_P(ShippedLevel, BotWinsItInsideTheGameAndReportsOneLine) {
             0u)
       << line;
   EXPECT_NE(line.find("\"steps\":6,"), std::string::npos) << line;
+  EXPECT_NE(line.find(",\"wall_seconds\":"), std::string::npos) << line;
+  EXPECT_NE(line.find(",\"peak_rss_mb\":"), std::string::npos) << line;
+  EXPECT_EQ(line.find("frame_ms"), std::string::npos) << "frames are timed only when every one is drawn";
+  ASSERT_EQ(r.levels.size(), 1u);
+  EXPECT_GT(r.levels[0].wallSeconds, 0);
+  EXPECT_GT(r.levels[0].peakRssMb, 1);
   EXPECT_TRUE(fs::exists(data.path() / "GameData.gd")) << "the win was saved";
 }
 
@@ -101,6 +107,23 @@ TEST(GameRun, ALevelNotWonInTimeIsStuckAndExitsOne) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("\"result\":\"stuck\""), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("Level_1 stuck at step "), std::string::npos) << r.err;
+}
+
+// --draw: every frame drawn as the window draws it, and the line says how long frames took.
+TEST(GameRun, DrawnLevelsReportTheirFrameTimes) {
+  TempDir data;
+  CommandLine o = Autoplay(data.path());
+  o.level = "Level_1";
+  o.drawEveryFrame = true;
+  o.maxGameSeconds = 4;  // enough frames to time; the level is not finished
+  const Outcome r = PlayGame(o);
+  ASSERT_EQ(r.levels.size(), 1u) << r.out;
+  const std::string line = r.lines().front();
+  EXPECT_NE(line.find(",\"frame_ms_p50\":"), std::string::npos) << line;
+  EXPECT_NE(line.find(",\"frame_ms_p99\":"), std::string::npos) << line;
+  EXPECT_LT(line.find("frame_ms_p99"), line.find("wall_seconds")) << line;
+  EXPECT_GT(r.levels[0].frameMsP50, 0);
+  EXPECT_GE(r.levels[0].frameMsP99, r.levels[0].frameMsP50);
 }
 
 TEST(GameRun, AStageTheCatalogueDoesNotHaveExitsOneNamingIt) {

@@ -1,17 +1,38 @@
 #include "platform/headless/HeadlessBackend.h"
 
+#include <chrono>
+
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/WavWriter.h"
 #include "platform/log/Log.h"
+#include "platform/raster/FontLibrary.h"
+#include "platform/raster/Rasteriser.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/input/PointerBoundary.h"
-#include "platform/sdl/SdlFonts.h"
 #include "platform/sdl/SdlLocale.h"
-#include "platform/sdl/SdlRenderBackend.h"
 
 namespace engine {
+
+namespace {
+
+// The rasteriser with the wall-clock time of each frame's drawing noted.
+class TimedDrawing : public RenderBackend {
+ public:
+  TimedDrawing(Rasteriser& draw, double& lastMs) : draw_(draw), lastMs_(lastMs) {}
+  void DrawFrame(const DrawList& list, const FrameView& view) override {
+    const auto start = std::chrono::steady_clock::now();
+    draw_.DrawFrame(list, view);
+    lastMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+
+ private:
+  Rasteriser& draw_;
+  double& lastMs_;
+};
+
+}  // namespace
 
 HeadlessBackend::HeadlessBackend() = default;
 
@@ -23,30 +44,20 @@ bool HeadlessBackend::Open(Engine& engine, const BackendOptions& options, std::s
     if (error) *error = "surface size must be positive";
     return false;
   }
-  // The pictures' own byte order (RGBA): SDL then blits them without converting each pixel.
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!surface_) {
-    if (error) *error = std::string("cannot make the offscreen surface: ") + SDL_GetError();
-    return false;
-  }
-  renderer_ = SDL_CreateSoftwareRenderer(surface_);
-  if (!renderer_) {
-    if (error) *error = std::string("cannot make the software renderer: ") + SDL_GetError();
-    SDL_FreeSurface(surface_);
-    surface_ = nullptr;
-    return false;
-  }
   engine_ = &engine;
   Screen& screen = Screen::Current();
   screen.width = options.width;
   screen.height = options.height;
 
-  fonts_ = std::make_unique<SdlFonts>(engine.config().assetsDir / "fonts");
+  width_ = options.width;
+  height_ = options.height;
+  fonts_ = std::make_unique<FontLibrary>(engine.config().assetsDir / "fonts");
   fonts_->InstallMeasurer();
   InstallSdlLocale();
-  draw_ = std::make_unique<SdlRenderBackend>(renderer_, *fonts_);
-  draw_->SetPresent(false);
-  draw_->SetDirectSurface(surface_);
+  draw_ = std::make_unique<Rasteriser>(*fonts_);
+  draw_->Resize(width_, height_);
+  draw_->Clear(Color::Black());
+  timed_ = std::make_unique<TimedDrawing>(*draw_, lastDrawMs_);
   engine.Service<PointerBoundary>().SetSurface(options.width, options.height);
   SeedLocalTime(engine.clock());
   SetRendering(options.render);
@@ -67,7 +78,7 @@ bool HeadlessBackend::Open(Engine& engine, const BackendOptions& options, std::s
 
 void HeadlessBackend::Close() {
   if (engine_) {
-    if (auto* rs = engine_->FindService<RenderSystem>(); rs && rs->backend() == draw_.get()) rs->SetBackend(nullptr);
+    if (auto* rs = engine_->FindService<RenderSystem>(); rs && rs->backend() == timed_.get()) rs->SetBackend(nullptr);
     if (audioOut_)
       if (auto* mixer = engine_->FindService<AudioMixer>()) mixer->SetDeviceMode(AudioMixer::DeviceMode::None);
   }
@@ -76,22 +87,20 @@ void HeadlessBackend::Close() {
     if (!audioOut_->Close(&reason)) Log::Error("[Headless] the recorded sound is incomplete: " + reason);
     audioOut_.reset();
   }
+  timed_.reset();
   draw_.reset();
   fonts_.reset();
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  renderer_ = nullptr;
-  if (surface_) SDL_FreeSurface(surface_);
-  surface_ = nullptr;
   engine_ = nullptr;
 }
 
 void HeadlessBackend::SetRendering(bool on) {
   rendering_ = on;
-  if (engine_) engine_->Service<RenderSystem>().SetBackend(on ? draw_.get() : nullptr);
+  if (engine_) engine_->Service<RenderSystem>().SetBackend(on ? timed_.get() : nullptr);
 }
 
 bool HeadlessBackend::Frame() {
   if (!engine_) return false;
+  lastDrawMs_ = 0;
   double seconds = kFrameSeconds;
   if (feed_ && !feed_->NextFrame(engine_->Service<PointerBoundary>(), seconds)) return false;
   engine_->Step(seconds);
@@ -122,9 +131,7 @@ Image HeadlessBackend::ReadPixels() {
   Image out;
   if (!draw_) return out;
   if (!drawnThisFrame_ || frames_ == 0) DrawNow();
-  std::string error;
-  if (!draw_->ReadPixels(out, &error)) Log::Error("[Headless] " + error);
-  return out;
+  return draw_->ToImage();
 }
 
 bool HeadlessBackend::SaveScreenshot(const std::filesystem::path& file, std::string* error) {
@@ -133,14 +140,7 @@ bool HeadlessBackend::SaveScreenshot(const std::filesystem::path& file, std::str
     return false;
   }
   if (!drawnThisFrame_ || frames_ == 0) DrawNow();
-  Image picture;
-  if (!draw_->ReadPixels(picture, error)) return false;
-  std::string reason;
-  if (!picture.SavePng(file, &reason)) {
-    if (error) *error = reason;
-    return false;
-  }
-  return true;
+  return draw_->SavePng(file, error);
 }
 
 void HeadlessBackend::Enter(RawPointerKind kind, Vector2 p, int64_t finger) {

@@ -2,8 +2,8 @@
 // The game without a window, a display or a sound card: for tests, benchmarks and the bot.
 // - Clock: every Frame() is one 1/60 s frame of simulated time; real time and the local
 //   date-time (the system's at Open, unless already set) advance with it, never with the machine.
-// - Drawing: the same SDL renderer code as the window, into an offscreen surface (SDL's
-//   software renderer), read back as pixels or saved as PNG screenshots.
+// - Drawing: the engine's own rasteriser into its RGBA buffer (no SDL); screenshots are PNGs
+//   written straight from that buffer.
 // - Sound: none is played; the mixer, with no device attached, still moves playheads. With
 //   BackendOptions::audioOut the mixer is driven on the main thread instead: after each frame
 //   exactly 1/60 s (800 frames at 48 kHz) is mixed and appended to the WAV file, so the same
@@ -12,20 +12,19 @@
 //   window's mouse and fingers do, so they reach the game exactly as real input does (next
 //   frame). A frame feed (a replayed recording) may give each frame its time step and events.
 
-#include <SDL2/SDL.h>
-
 #include <memory>
 #include <vector>
 
 #include "platform/input/InputRecording.h"
 #include "platform/math/Math.h"
 #include "platform/render/Image.h"
+#include "platform/render/RenderBackend.h"
 #include "platform/sdl/PlatformBackend.h"
 
 namespace engine {
 
-class SdlFonts;
-class SdlRenderBackend;
+class FontLibrary;
+class Rasteriser;
 class WavWriter;
 
 class HeadlessBackend : public PlatformBackend {
@@ -62,8 +61,10 @@ class HeadlessBackend : public PlatformBackend {
   // The last frame (drawn now if this frame was not); an empty image when closed.
   Image ReadPixels();
   int64_t frames() const { return frames_; }
-  // The drawing code (for tests that switch its software shortcuts off to compare).
-  SdlRenderBackend* renderBackend() const { return draw_.get(); }
+  // The drawing code and its buffer; null when closed.
+  Rasteriser* rasteriser() const { return draw_.get(); }
+  // Wall-clock milliseconds the last DrawFrame took (0 when the frame was not drawn).
+  double lastDrawMs() const { return lastDrawMs_; }
 
  private:
   void Enter(RawPointerKind kind, Vector2 p, int64_t finger = 0);
@@ -71,16 +72,17 @@ class HeadlessBackend : public PlatformBackend {
   void RecordAudio();
 
   Engine* engine_ = nullptr;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  std::unique_ptr<SdlFonts> fonts_;
-  std::unique_ptr<SdlRenderBackend> draw_;
+  int width_ = 0, height_ = 0;
+  std::unique_ptr<FontLibrary> fonts_;
+  std::unique_ptr<Rasteriser> draw_;
+  std::unique_ptr<RenderBackend> timed_;  // draw_ behind a stopwatch
   FrameFeed* feed_ = nullptr;
   bool rendering_ = true;
   bool drawnThisFrame_ = false;
   int64_t frames_ = 0;
   std::unique_ptr<WavWriter> audioOut_;
   std::vector<float> mixBuffer_;
+  double lastDrawMs_ = 0;
 };
 
 }  // namespace engine

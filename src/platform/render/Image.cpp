@@ -1,5 +1,6 @@
 #include "platform/render/Image.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <system_error>
 
 #include "platform/log/Log.h"
+#include "platform/render/PngWriter.h"
 
 // The PNG codec lives in this one file. Static linkage keeps stb's symbols private to it, so
 // another part of the engine that links Debian's libstb cannot clash with them.
@@ -18,11 +20,6 @@
 #define STBI_NO_STDIO  // files are read here, so errors can name the path and the system's reason
 #define STBI_FAILURE_USERMSG
 #include <stb/stb_image.h>
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
 
 namespace engine {
 
@@ -36,12 +33,6 @@ void Fail(std::string* error, std::string message) {
   } else {
     Log::Error(message);
   }
-}
-
-void AppendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
 }
 
 }  // namespace
@@ -68,8 +59,32 @@ Image& Image::operator=(const Image& other) {
   width_ = other.width_;
   height_ = other.height_;
   pixels_ = other.pixels_;
-  ++version_;
+  Touch();
   return *this;
+}
+
+PixelRegion PixelRegion::Union(const PixelRegion& o) const {
+  if (empty()) return o;
+  if (o.empty()) return *this;
+  const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+  const int x1 = std::max(x + width, o.x + o.width), y1 = std::max(y + height, o.y + o.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Image::Touch(PixelRegion changed) {
+  const int x0 = std::clamp(changed.x, 0, width_), y0 = std::clamp(changed.y, 0, height_);
+  const int x1 = std::clamp(changed.x + changed.width, x0, width_);
+  const int y1 = std::clamp(changed.y + changed.height, y0, height_);
+  ++version_;
+  changes_[version_ % kKeptChanges] = {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRegion Image::ChangedSince(uint64_t version) const {
+  if (version >= version_) return {};
+  if (version == 0 || version_ - version >= kKeptChanges) return {0, 0, width_, height_};
+  PixelRegion all;
+  for (uint64_t v = version + 1; v <= version_; ++v) all = all.Union(changes_[v % kKeptChanges]);
+  return all;
 }
 
 std::shared_ptr<Image> Image::DecodePng(const uint8_t* data, size_t size, std::string* error) {
@@ -112,36 +127,36 @@ std::shared_ptr<Image> Image::LoadPng(const std::filesystem::path& path, std::st
   return image;
 }
 
+PngWriter::RowSource Image::Rows() const {
+  return [this](int y) { return PixelAt(0, y); };
+}
+
 std::vector<uint8_t> Image::EncodePng(std::string* error) const {
   std::vector<uint8_t> out;
   if (empty()) {
     Fail(error, "an empty image cannot be written as PNG");
     return out;
   }
-  if (!stbi_write_png_to_func(&AppendBytes, &out, width_, height_, 4, pixels_.data(), width_ * 4)) {
+  std::string reason;
+  const auto append = [&out](const uint8_t* data, size_t size) {
+    out.insert(out.end(), data, data + size);
+    return true;
+  };
+  if (!PngWriter::Write(width_, height_, Rows(), append, &reason)) {
     out.clear();
-    Fail(error, "PNG encoding failed for a " + std::to_string(width_) + "x" + std::to_string(height_) + " image");
+    Fail(error, reason);
   }
   return out;
 }
 
 bool Image::SavePng(const std::filesystem::path& path, std::string* error) const {
+  if (empty()) {
+    Fail(error, "Image '" + path.string() + "' not written: an empty image cannot be written as PNG");
+    return false;
+  }
   std::string reason;
-  const std::vector<uint8_t> bytes = EncodePng(&reason);
-  if (bytes.empty()) {
-    Fail(error, "Image '" + path.string() + "' not written: " + reason);
-    return false;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    const std::string why = std::error_code(errno, std::generic_category()).message();
-    Fail(error, "Image '" + path.string() + "' cannot be created: " + why);
-    return false;
-  }
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    Fail(error, "Image '" + path.string() + "' could not be written completely");
+  if (!PngWriter::WriteFile(path, width_, height_, Rows(), &reason)) {
+    Fail(error, reason);
     return false;
   }
   return true;

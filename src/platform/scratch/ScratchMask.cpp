@@ -198,6 +198,7 @@ void ScratchMask::PaintCapsule(Vector2 a, Vector2 b) {
   uint8_t* vis = visible_->PixelAt(0, 0);
   int64_t flips = 0;
   int64_t countedDelta = 0;
+  PixelRegion changed;
   const size_t w = static_cast<size_t>(width_);
 
   for (int j = j0; j <= j1; ++j) {
@@ -220,6 +221,7 @@ void ScratchMask::PaintCapsule(Vector2 a, Vector2 b) {
     const int64_t rowFlips = ApplyRun(mask_.data() + rowStart, n, show, countedDelta);
     if (rowFlips == 0) continue;  // a brush at rest leaves the drawn picture alone
     flips += rowFlips;
+    changed = changed.Union({i0, j, i1 - i0 + 1, 1});
     uint8_t* v = vis + rowStart * 4;
     if (show) {
       std::memcpy(v, pic + rowStart * 4, n * 4);  // shown pixels are the picture's own
@@ -231,7 +233,7 @@ void ScratchMask::PaintCapsule(Vector2 a, Vector2 b) {
   }
   if (flips > 0) {
     shownCounted_ += countedDelta;
-    visible_->Touch();
+    visible_->Touch(changed);  // the drawn picture is uploaded again only there
   }
 }
 

@@ -5,11 +5,11 @@
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/log/Log.h"
+#include "platform/raster/FontLibrary.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdl/PointerTranslator.h"
-#include "platform/sdl/SdlFonts.h"
 #include "platform/sdl/SdlLocale.h"
 #include "platform/sdl/SdlRenderBackend.h"
 
@@ -95,7 +95,7 @@ bool SdlWindowBackend::Open(Engine& engine, const BackendOptions& options, std::
   }
 
   engine_ = &engine;
-  fonts_ = std::make_unique<SdlFonts>(engine.config().assetsDir / "fonts");
+  fonts_ = std::make_unique<FontLibrary>(engine.config().assetsDir / "fonts");
   fonts_->InstallMeasurer();
   InstallSdlLocale();
   draw_ = std::make_unique<SdlRenderBackend>(renderer_, *fonts_);

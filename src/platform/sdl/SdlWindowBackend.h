@@ -25,7 +25,7 @@
 namespace engine {
 
 class PointerTranslator;
-class SdlFonts;
+class FontLibrary;
 class SdlRenderBackend;
 
 class SdlWindowBackend : public PlatformBackend {
@@ -55,7 +55,7 @@ class SdlWindowBackend : public PlatformBackend {
   Engine* engine_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  std::unique_ptr<SdlFonts> fonts_;
+  std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<SdlRenderBackend> draw_;
   std::unique_ptr<PointerTranslator> pointer_;
   SdlAudioDevice audio_;

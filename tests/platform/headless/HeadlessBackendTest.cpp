@@ -14,8 +14,10 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SpriteRenderer.h"
-#include "platform/sdl/SdlRenderBackend.h"
+#include "platform/raster/FontLibrary.h"
 #include "platform/render/TextMetrics.h"
+#include "platform/scratch/ScratchMask.h"
+#include "platform/sdl/SdlRenderBackend.h"
 #include "platform/scene/GameObject.h"
 #include "support/EngineFixture.h"
 
@@ -306,61 +308,6 @@ std::shared_ptr<Sprite> Quadrants(float ppu = 64) {
 
 }  // namespace
 
-// Sprites go through the software renderer's rectangle shortcut (blits, cached resampled and
-// tinted copies): a sprite must look the same as it does drawn as plain triangles.
-TEST_F(HeadlessTest, SpritesLookTheSameThroughTheSoftwareShortcutsAsAsTriangles) {
-  struct Case {
-    const char* what;
-    Vector3 position;
-    float angle;
-    Vector3 scale;
-    bool flipX, flipY;
-    Color color;
-  };
-  const Case cases[] = {
-      {"own size", {0, 0, 0}, 0, {0.64f, 0.64f, 1}, false, false, Color::White()},  // 64 px at 100 px/unit
-      {"stretched", {0.1f, -0.2f, 0}, 0, {1, 0.5f, 1}, false, false, Color::White()},
-      {"tinted", {0, 0, 0}, 0, {1, 1, 1}, false, false, {1, 0.5f, 0.25f, 0.6f}},
-      {"turned", {0, 0, 0}, 30, {1, 1, 1}, false, false, Color::White()},
-      {"flipped", {0, 0.5f, 0}, 0, {1, 1, 1}, true, false, Color::White()},
-      {"flipped and turned", {0, 0, 0}, 90, {1.2f, 0.8f, 1}, false, true, {0.5f, 1, 1, 1}},
-  };
-  auto* sr = GameObject::Create("Sprite")->AddComponent<SpriteRenderer>();
-  sr->sprite = Quadrants();
-  for (const Case& c : cases) {
-    sr->transform()->SetPosition(c.position);
-    sr->transform()->SetLocalEulerAngles({0, 0, c.angle});
-    sr->transform()->SetLocalScale(c.scale);
-    sr->flipX = c.flipX;
-    sr->flipY = c.flipY;
-    sr->color = c.color;
-    backend_.renderBackend()->SetRectangleFastPath(true);
-    const Image fast = FrameAndRead();
-    backend_.renderBackend()->SetRectangleFastPath(false);
-    const Image slow = FrameAndRead();
-    // The shortcut filters resampled pictures (bilinear), the triangles sample the nearest
-    // texel: edges differ by a few pixels. Where the triangles show a flat colour all around,
-    // the shortcut must show the same colour, and both must cover the same area.
-    int lit = 0, litFast = 0, flat = 0, wrong = 0;
-    for (int y = 3; y < 397; ++y)
-      for (int x = 3; x < 197; ++x) {
-        const Rgb b = At(slow, x, y);
-        if (b.r + b.g + b.b > 0) ++lit;
-        const Rgb a = At(fast, x, y);
-        if (a.r + a.g + a.b > 0) ++litFast;
-        bool uniform = true;
-        for (int dy = -3; dy <= 3 && uniform; ++dy)
-          for (int dx = -3; dx <= 3 && uniform; ++dx) uniform = At(slow, x + dx, y + dy) == b;
-        if (!uniform || b.r + b.g + b.b == 0) continue;
-        ++flat;
-        if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12) ++wrong;
-      }
-    EXPECT_GT(flat, 1000) << c.what;
-    EXPECT_LT(wrong, flat / 100) << c.what << ": " << wrong << " of " << flat << " flat pixels differ";
-    EXPECT_NEAR(litFast, lit, lit / 25) << c.what;
-  }
-}
-
 // A fault once made here: the tinted copy of a picture was blended over black while it was
 // made, so its see-through pixels came out darker than the picture.
 TEST_F(HeadlessTest, TintedSeeThroughPicturesKeepTheirColour) {
@@ -399,10 +346,87 @@ TEST_F(HeadlessTest, FlippingShowsTheMirroredPicture) {
   EXPECT_EQ(At(img, 75, 175), (Rgb{0, 0, 0}));
 }
 
-// Vector shapes are filled span by span on the headless surface; the result must match SDL's
-// own triangle filler, and shapes cut into triangles must show no seams where they are
-// see-through.
-TEST_F(HeadlessTest, OneColourTrianglesMatchSdlsFillerWithoutSeams) {
+namespace {
+
+// The same frame drawn by the window's code (SdlRenderBackend, here over SDL's software
+// renderer so no display is needed).
+Image DrawnLikeTheWindow(const DrawList& list, const FrameView& view) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, view.width, view.height, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  Image out;
+  if (renderer) {
+    FontLibrary fonts(testing_support::AssetsDir() / "fonts");
+    SdlRenderBackend window(renderer, fonts);
+    window.SetPresent(false);
+    window.DrawFrame(list, view);
+    std::string error;
+    EXPECT_TRUE(window.ReadPixels(out, &error)) << error;
+    SDL_DestroyRenderer(renderer);
+  }
+  if (surface) SDL_FreeSurface(surface);
+  return out;
+}
+
+}  // namespace
+
+// Headless frames come from the engine's rasteriser, window frames from SDL: sprites at any
+// size, tint and turn, and see-through vector shapes must look the same in both. SDL's
+// software triangles sample the nearest texel where the rasteriser filters, so edges differ
+// by a pixel or two; where a colour is flat all around, both must show it, and both must
+// cover the same area.
+TEST_F(HeadlessTest, FramesAgreeWithTheWindowsDrawing) {
+  struct Case {
+    const char* what;
+    Vector3 position;
+    float angle;
+    Vector3 scale;
+    bool flipX, flipY;
+    Color color;
+  };
+  const Case cases[] = {
+      {"own size", {0, 0, 0}, 0, {0.64f, 0.64f, 1}, false, false, Color::White()},  // 64 px at 100 px/unit
+      {"stretched", {0.1f, -0.2f, 0}, 0, {1, 0.5f, 1}, false, false, Color::White()},
+      {"tinted", {0, 0, 0}, 0, {1, 1, 1}, false, false, {1, 0.5f, 0.25f, 0.6f}},
+      {"turned", {0, 0, 0}, 30, {1, 1, 1}, false, false, Color::White()},
+      {"flipped", {0, 0.5f, 0}, 0, {1, 1, 1}, true, false, Color::White()},
+      {"flipped and turned", {0, 0, 0}, 90, {1.2f, 0.8f, 1}, false, true, {0.5f, 1, 1, 1}},
+  };
+  auto* sr = GameObject::Create("Sprite")->AddComponent<SpriteRenderer>();
+  sr->sprite = Quadrants();
+  auto compare = [&](const char* what, int minFlat) {
+    const Image ours = FrameAndRead();
+    const Image window = DrawnLikeTheWindow(RenderSystem::Get().BuildFrame(), RenderSystem::Get().CurrentView());
+    ASSERT_EQ(window.width(), ours.width()) << what;
+    int lit = 0, litWindow = 0, flat = 0, wrong = 0;
+    for (int y = 3; y < 397; ++y)
+      for (int x = 3; x < 197; ++x) {
+        const Rgb b = At(window, x, y);
+        if (b.r + b.g + b.b > 0) ++litWindow;
+        const Rgb a = At(ours, x, y);
+        if (a.r + a.g + a.b > 0) ++lit;
+        bool uniform = true;
+        for (int dy = -3; dy <= 3 && uniform; ++dy)
+          for (int dx = -3; dx <= 3 && uniform; ++dx) uniform = At(window, x + dx, y + dy) == b;
+        if (!uniform || b.r + b.g + b.b == 0) continue;
+        ++flat;
+        if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12) ++wrong;
+      }
+    EXPECT_GT(flat, minFlat) << what;
+    EXPECT_LT(wrong, flat / 100) << what << ": " << wrong << " of " << flat << " flat pixels differ";
+    EXPECT_NEAR(lit, litWindow, litWindow / 25) << what;
+  };
+  for (const Case& c : cases) {
+    sr->transform()->SetPosition(c.position);
+    sr->transform()->SetLocalEulerAngles({0, 0, c.angle});
+    sr->transform()->SetLocalScale(c.scale);
+    sr->flipX = c.flipX;
+    sr->flipY = c.flipY;
+    sr->color = c.color;
+    compare(c.what, 1000);
+  }
+  sr->gameObject()->SetActive(false);
+
+  // A circle and a half-transparent fan over it, cut into triangles.
   World([](DrawList& out) {
     std::vector<Vector2> circle;
     for (int i = 0; i < 40; ++i) {
@@ -410,7 +434,6 @@ TEST_F(HeadlessTest, OneColourTrianglesMatchSdlsFillerWithoutSeams) {
       circle.push_back({0.8f * std::cos(a), 0.2f + 0.8f * std::sin(a)});
     }
     out.AddPolygon(circle, {0.2f, 0.6f, 1, 1});
-    // A half-transparent fan over it: each pixel must be blended exactly once.
     std::vector<Vector2> veil;
     for (int i = 0; i < 24; ++i) {
       const float a = static_cast<float>(i) * 2 * kPi / 24;
@@ -418,22 +441,48 @@ TEST_F(HeadlessTest, OneColourTrianglesMatchSdlsFillerWithoutSeams) {
     }
     out.AddPolygon(veil, {1, 1, 1, 0.5f}, false, 0, 1);
   });
-  const Image ours = FrameAndRead();
-  backend_.renderBackend()->SetDirectSurface(nullptr);
-  const Image sdls = FrameAndRead();
-
-  const Rgb inVeil = At(ours, 100, 240);  // world (0, -0.4): inside both shapes
+  compare("vector shapes", 10000);
+  const Rgb inVeil = At(backend_.ReadPixels(), 100, 240);  // world (0, -0.4): inside both shapes
   EXPECT_NEAR(inVeil.r, 153, 2);  // (51, 153, 255) under 50% white
   EXPECT_NEAR(inVeil.g, 204, 2);
-  int differing = 0, veilPixels = 0;
-  for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 200; ++x) {
-      const Rgb a = At(ours, x, y), b = At(sdls, x, y);
-      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 6) ++differing;
-      // No pixel of the veil is brighter than one blend: a seam would blend twice.
-      if (a == inVeil) ++veilPixels;
-      EXPECT_LE(a.r, 154) << x << "," << y;
-    }
-  EXPECT_GT(veilPixels, 3000);   // about pi * 50^2 px, less where the circle is not under it
-  EXPECT_LT(differing, 400);     // only along edges
+}
+
+// A scratch mask under the brush changes a few pixels of its picture: the window uploads only
+// the changed rectangle again, not the whole texture every frame.
+TEST_F(HeadlessTest, TheWindowUploadsOnlyTheChangedPartOfAScratchedPicture) {
+  auto picture = std::make_shared<Image>(200, 200);
+  std::fill(picture->MutablePixels().begin(), picture->MutablePixels().end(), uint8_t{255});
+  auto* mask = GameObject::Create("Mask")->AddComponent<ScratchMask>();
+  mask->mode = ScratchMode::Restore;
+  mask->brushRadius = 10;
+  mask->SetPicture(picture, 100);
+  mask->Scratch(Vector2{0, 0});  // something to draw
+  mask->EndStroke();
+
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 400, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_TRUE(renderer) << SDL_GetError();
+  {
+    FontLibrary fonts(testing_support::AssetsDir() / "fonts");
+    SdlRenderBackend window(renderer, fonts);
+    window.SetPresent(false);
+    auto draw = [&] { window.DrawFrame(RenderSystem::Get().BuildFrame(), RenderSystem::Get().CurrentView()); };
+    draw();
+    EXPECT_EQ(window.uploadedPixels(), 200 * 200);
+    mask->Scratch(Vector2{0.5f, 0.5f});  // a new stroke: one dab of radius 10 px
+    mask->EndStroke();
+    draw();
+    EXPECT_LE(window.uploadedPixels() - 200 * 200, 21 * 21);
+    EXPECT_GT(window.uploadedPixels() - 200 * 200, 200);
+    draw();
+    EXPECT_LE(window.uploadedPixels() - 200 * 200, 21 * 21) << "nothing changed, nothing uploaded";
+    // What was uploaded is what the mask shows: the dab appears in the window's frame.
+    Image frame;
+    std::string error;
+    ASSERT_TRUE(window.ReadPixels(frame, &error)) << error;
+    EXPECT_EQ(At(frame, 150, 150), (Rgb{255, 255, 255}));  // world (0.5, 0.5)
+    EXPECT_EQ(At(frame, 150, 250), (Rgb{0, 0, 0}));
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
 }

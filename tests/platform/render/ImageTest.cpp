@@ -57,6 +57,57 @@ TEST(Image, PngRoundTripKeepsEveryPixel) {
   EXPECT_EQ(decoded->pixels(), original.pixels());
 }
 
+// The writer compresses as it goes: long runs (flat drawn areas), repeats further back than
+// one row, noise it cannot shorten, and pictures larger than its 32 KB window must all come
+// back exactly, and a flat picture must come out small.
+TEST(Image, StreamedPngsOfEveryKindOfContentDecodeExactly) {
+  struct Case {
+    const char* what;
+    int w, h;
+    uint8_t (*value)(int x, int y, int c);
+  };
+  const Case cases[] = {
+      {"flat", 540, 960, [](int, int, int c) { return static_cast<uint8_t>(c == 3 ? 255 : 200 + c); }},
+      {"stripes", 301, 257, [](int x, int y, int c) { return static_cast<uint8_t>(((x / 7 + y / 5) % 3) * 90 + c); }},
+      {"noise", 129, 131,
+       [](int x, int y, int c) { return static_cast<uint8_t>((x * 2654435761u ^ y * 40503u ^ c * 97u) >> 11); }},
+      {"one pixel", 1, 1, [](int, int, int c) { return static_cast<uint8_t>(c * 60); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image(c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        for (int k = 0; k < 4; ++k) image.PixelAt(x, y)[k] = c.value(x, y, k);
+    const std::vector<uint8_t> bytes = image.EncodePng();
+    const auto decoded = Image::DecodePng(bytes.data(), bytes.size());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixels(), image.pixels());
+    if (std::string(c.what) == "flat") {
+      EXPECT_LT(bytes.size(), 40000u) << "2 MB of one colour";
+    }
+  }
+}
+
+// Writers that say what they changed let an upload copy only that part.
+TEST(Image, ChangedRegionsAddUpUntilTheyAreTooFarBack) {
+  Image image(100, 50);
+  const uint64_t start = image.version();
+  EXPECT_TRUE(image.ChangedSince(start).empty());
+  image.Touch({10, 10, 5, 5});
+  EXPECT_EQ(image.ChangedSince(start), (PixelRegion{10, 10, 5, 5}));
+  image.Touch({40, 2, 10, 1});
+  EXPECT_EQ(image.ChangedSince(start), (PixelRegion{10, 2, 40, 13}));
+  image.Touch({90, 45, 50, 50});  // clipped to the picture
+  const uint64_t late = image.version();
+  EXPECT_EQ(image.ChangedSince(late - 1), (PixelRegion{90, 45, 10, 5}));
+  EXPECT_EQ(image.ChangedSince(0), (PixelRegion{0, 0, 100, 50})) << "a backend that never saw it";
+  for (int i = 0; i < 10; ++i) image.Touch({1, 1, 1, 1});
+  EXPECT_EQ(image.ChangedSince(late), (PixelRegion{0, 0, 100, 50})) << "too many changes ago to know";
+  image.MutablePixels();
+  EXPECT_EQ(image.ChangedSince(image.version() - 1), (PixelRegion{0, 0, 100, 50}));
+}
+
 TEST(Image, TopRowComesFirst) {
   // A PNG written with red on the top row must come back with red at y = 0.
   Image image(2, 2);

@@ -1,0 +1,503 @@
+#include "platform/raster/Rasteriser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/render/PngWriter.h"
+
+namespace engine {
+namespace {
+
+constexpr int64_t kEvictAfterFrames = 180;
+constexpr uint32_t kRB = 0x00FF00FFu;  // the red and blue lanes of a pixel word
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+uint32_t Channel(float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+uint32_t Word(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | (g << 8) | (b << 16) | (a << 24); }
+uint32_t Word(Color c) { return Word(Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)); }
+
+// x / 255 rounded, for 0 <= x <= 255 * 255.
+inline uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+// The same on both 16-bit lanes of a pair word.
+inline uint32_t Div255Lanes(uint32_t x) {
+  x += 0x00800080u;
+  return ((x + ((x >> 8) & kRB)) >> 8) & kRB;
+}
+
+// src over dst with src's alpha; src's own alpha byte is ignored for the colour.
+inline uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a) {
+  const uint32_t ia = 255 - a;
+  const uint32_t s = src | kOpaque;  // the alpha lane then works out a + dst.a * (1 - a)
+  const uint32_t rb = Div255Lanes((s & kRB) * a + (dst & kRB) * ia);
+  const uint32_t ga = Div255Lanes(((s >> 8) & kRB) * a + ((dst >> 8) & kRB) * ia);
+  return rb | (ga << 8);
+}
+
+inline void Put(uint32_t& dst, uint32_t src) {
+  const uint32_t a = src >> 24;
+  if (a == 255) {
+    dst = src;
+  } else if (a != 0) {
+    dst = Blend(dst, src, a);
+  }
+}
+
+// Between two pixels by f / 256 of the way (0 <= f <= 255).
+inline uint32_t Lerp(uint32_t p, uint32_t q, uint32_t f) {
+  const uint32_t g = 256 - f;
+  const uint32_t rb = (((p & kRB) * g + (q & kRB) * f) >> 8) & kRB;
+  const uint32_t ga = ((((p >> 8) & kRB) * g + ((q >> 8) & kRB) * f) >> 8) & kRB;
+  return rb | (ga << 8);
+}
+
+// The picture times a colour, channel by channel.
+inline uint32_t Modulate(uint32_t t, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return Div255((t & 0xFF) * r) | (Div255(((t >> 8) & 0xFF) * g) << 8) | (Div255(((t >> 16) & 0xFF) * b) << 16) |
+         (Div255((t >> 24) * a) << 24);
+}
+
+inline uint32_t Load(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// A picture as the sampler reads it.
+struct Texels {
+  const uint8_t* data = nullptr;
+  int width = 0, height = 0;
+  size_t stride = 0;  // bytes
+  // Bilinear at 16.16 texel coordinates, texel centres on whole numbers. With kInside the
+  // caller knows x..x+1 and y..y+1 lie inside the picture; otherwise they are clamped to its
+  // edges.
+  template <bool kInside>
+  uint32_t Sample(int32_t u, int32_t v) const {
+    const uint32_t fx = (static_cast<uint32_t>(u) >> 8) & 0xFF, fy = (static_cast<uint32_t>(v) >> 8) & 0xFF;
+    const uint8_t *p00, *p10, *p01, *p11;
+    if (kInside) {
+      p00 = data + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(u >> 16) * 4;
+      if ((fx | fy) == 0) return Load(p00);
+      p10 = p00 + 4;
+      p01 = p00 + stride;
+      p11 = p01 + 4;
+    } else {
+      const int x = u >> 16, y = v >> 16;
+      const size_t x0 = static_cast<size_t>(std::clamp(x, 0, width - 1)) * 4;
+      const size_t x1 = static_cast<size_t>(std::clamp(x + 1, 0, width - 1)) * 4;
+      const uint8_t* r0 = data + static_cast<size_t>(std::clamp(y, 0, height - 1)) * stride;
+      const uint8_t* r1 = data + static_cast<size_t>(std::clamp(y + 1, 0, height - 1)) * stride;
+      p00 = r0 + x0, p10 = r0 + x1, p01 = r1 + x0, p11 = r1 + x1;
+    }
+    const uint32_t a = Load(p00), b = Load(p10), c = Load(p01), d = Load(p11);
+    if (((a | b | c | d) >> 24) == 0) return 0;  // nothing to see here (a mask's hidden part)
+    return Lerp(Lerp(a, b, fx), Lerp(c, d, fx), fy);
+  }
+};
+
+struct ClipBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// One vertex on the surface: pixels, texel coordinates (centres on whole numbers) and colour
+// channels 0..255.
+struct ScreenVertex {
+  float x, y;
+  float u, v;
+  float r, g, b, a;
+};
+
+// An attribute over a triangle: value = base + dx * (x - ax) + dy * (y - ay).
+struct Plane {
+  double base = 0, dx = 0, dy = 0;
+  double At(double x, double y, double ax, double ay) const { return base + dx * (x - ax) + dy * (y - ay); }
+};
+
+Plane PlaneOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, float ScreenVertex::*f,
+              double invArea) {
+  const double fb = b.*f - a.*f, fc = c.*f - a.*f;
+  const double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
+  return {a.*f, (fb * cy - fc * by) * invArea, (fc * bx - fb * cx) * invArea};
+}
+
+int32_t Fixed(double v) { return static_cast<int32_t>(std::llround(std::clamp(v, -32000.0, 32000.0) * 65536.0)); }
+
+// What one triangle command draws with: its picture (or none) and its colour.
+struct Paint {
+  const Texels* texels = nullptr;
+  bool uniform = true;  // one colour for the whole command
+  uint32_t r = 255, g = 255, b = 255, a = 255;
+  bool white() const { return r == 255 && g == 255 && b == 255; }
+};
+
+// ceil for values well inside the int range, without the library call's care for the rest.
+inline int Ceil(float v) {
+  const int i = static_cast<int>(v);
+  return i + (v > static_cast<float>(i) ? 1 : 0);
+}
+
+// Calls span(y, first, end) for every row of pixels whose centres lie inside the triangle.
+template <class SpanFn>
+void Scan(ScreenVertex a, ScreenVertex b, ScreenVertex c, const ClipBox& clip, SpanFn&& span) {
+  if (b.y < a.y) std::swap(a, b);
+  if (c.y < a.y) std::swap(a, c);
+  if (c.y < b.y) std::swap(b, c);
+  // Far outside the surface the rows are cut before any conversion to int.
+  const float top = std::max(a.y, static_cast<float>(clip.y0) - 1), bottom = std::min(c.y, static_cast<float>(clip.y1) + 1);
+  if (!(top < bottom)) return;
+  const int rowFirst = std::max(clip.y0, Ceil(top - 0.5f));
+  const int rowEnd = std::min(clip.y1, Ceil(bottom - 0.5f));
+  if (rowFirst >= rowEnd) return;
+  const float xMin = static_cast<float>(clip.x0) - 1, xMax = static_cast<float>(clip.x1) + 1;
+  // x along each edge per row down; the long edge a-c spans every row, the short one is a-b
+  // above b and b-c below.
+  const float slopeLong = (c.x - a.x) / (c.y - a.y);
+  const float slopeTop = b.y > a.y ? (b.x - a.x) / (b.y - a.y) : 0.0f;
+  const float slopeBottom = c.y > b.y ? (c.x - b.x) / (c.y - b.y) : 0.0f;
+  for (int y = rowFirst; y < rowEnd; ++y) {
+    const float yc = static_cast<float>(y) + 0.5f;
+    const float xLong = a.x + (yc - a.y) * slopeLong;
+    const float xShort = yc < b.y ? a.x + (yc - a.y) * slopeTop : b.x + (yc - b.y) * slopeBottom;
+    const float left = std::max(std::min(xLong, xShort), xMin), right = std::min(std::max(xLong, xShort), xMax);
+    const int first = std::max(clip.x0, Ceil(left - 0.5f));
+    const int end = std::min(clip.x1, Ceil(right - 0.5f));
+    if (end > first) span(y, first, end);
+  }
+}
+
+// --- Spans -----------------------------------------------------------------------------------
+
+void SolidSpan(uint32_t* row, int n, uint32_t word) {
+  const uint32_t a = word >> 24;
+  if (a == 255) {
+    std::fill(row, row + n, word);
+    return;
+  }
+  // The colour's share is the same for every pixel.
+  const uint32_t s = word | kOpaque, ia = 255 - a;
+  const uint32_t rbS = (s & kRB) * a, gaS = ((s >> 8) & kRB) * a;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t d = row[i];
+    row[i] = Div255Lanes(rbS + (d & kRB) * ia) | (Div255Lanes(gaS + ((d >> 8) & kRB) * ia) << 8);
+  }
+}
+
+template <bool kInside>
+void TexturedSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, int32_t du, int32_t dv,
+                  const Paint& paint) {
+  const bool plain = paint.white() && paint.a == 255;
+  const bool alphaOnly = paint.white() && !plain;
+  for (int i = 0; i < n; ++i, u += du, v += dv) {
+    uint32_t s = t.Sample<kInside>(u, v);
+    if ((s >> 24) == 0) continue;
+    if (alphaOnly) {
+      s = (s & 0x00FFFFFFu) | (Div255((s >> 24) * paint.a) << 24);
+    } else if (!plain) {
+      s = Modulate(s, paint.r, paint.g, paint.b, paint.a);
+    }
+    Put(row[i], s);
+  }
+}
+
+// A picture at its own size on whole pixels: texel for pixel.
+void CopySpan(uint32_t* row, int n, const uint8_t* src, const Paint& paint) {
+  const bool plain = paint.white() && paint.a == 255;
+  for (int i = 0; i < n; ++i, src += 4) {
+    uint32_t s = Load(src);
+    if (!plain) s = Modulate(s, paint.r, paint.g, paint.b, paint.a);
+    Put(row[i], s);
+  }
+}
+
+}  // namespace
+
+bool Rasteriser::UniformTexel(const Image& image, uint32_t& out) {
+  // Small pictures are checked where they are drawn; large ones once per version.
+  const size_t count = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
+  auto scan = [&] {
+    const uint8_t* p = image.pixels().data();
+    const uint32_t first = Load(p);
+    for (size_t i = 1; i < count; ++i)
+      if (Load(p + i * 4) != first) return false;
+    out = first;
+    return true;
+  };
+  if (count <= 1024) return scan();
+  Flatness& f = flatness_[image.id()];
+  if (f.version != image.version()) {
+    f.version = image.version();
+    f.flat = scan();
+    f.texel = out;
+    f.lastUsed = frame_;
+  }
+  f.lastUsed = frame_;
+  out = f.texel;
+  return f.flat;
+}
+
+Rasteriser::Rasteriser(FontLibrary& fonts) : fonts_(fonts) {}
+
+void Rasteriser::Resize(int width, int height) {
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+}
+
+void Rasteriser::Clear(Color background) {
+  background.a = 1;
+  std::fill(pixels_.begin(), pixels_.end(), Word(background));
+}
+
+bool Rasteriser::CoversSurface(const DrawCommand& command, const FrameView& view) {
+  static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+  if (command.kind != DrawCommand::Kind::Triangles || command.clipped || command.vertices.size() != 4 ||
+      !std::equal(command.indices.begin(), command.indices.end(), kQuad, kQuad + 6) || command.indices.size() != 6)
+    return false;
+  if (!command.screenSpace && !view.hasCamera) return false;
+  const Color color = command.vertices[0].color;
+  for (const Vertex& v : command.vertices)
+    if (!(v.color == color)) return false;
+  uint32_t word = Word(color);
+  if (const Image* image = command.texture.get()) {
+    uint32_t texel = 0;
+    if (image->empty() || !UniformTexel(*image, texel)) return false;
+    word = Modulate(texel, word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF, word >> 24);
+  }
+  if ((word >> 24) != 255) return false;
+  Vector2 p[4];
+  for (int i = 0; i < 4; ++i) {
+    const Vector2 q = command.vertices[static_cast<size_t>(i)].position;
+    p[i] = command.screenSpace ? q : view.WorldToScreen(q);
+  }
+  // A convex quad holding the surface's four corners (with half a pixel to spare) covers it.
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  const Vector2 corners[4] = {{-0.5f, -0.5f}, {w + 0.5f, -0.5f}, {w + 0.5f, h + 0.5f}, {-0.5f, h + 0.5f}};
+  float sign = 0;
+  for (int i = 0; i < 4; ++i) {
+    const Vector2 e = p[(i + 1) % 4] - p[i];
+    for (const Vector2& c : corners) {
+      const float side = e.x * (c.y - p[i].y) - e.y * (c.x - p[i].x);
+      if (!std::isfinite(side) || side == 0) return false;
+      if (sign == 0) sign = side > 0 ? 1.0f : -1.0f;
+      if (side * sign < 0) return false;
+    }
+  }
+  return true;
+}
+
+void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
+  ++frame_;
+  if (view.width != width_ || view.height != height_) Resize(view.width, view.height);
+  // Whatever lies under an opaque backdrop over the whole surface is never seen.
+  const std::vector<DrawCommand>& commands = list.commands();
+  size_t from = commands.size();
+  while (from > 0 && !CoversSurface(commands[from - 1], view)) --from;
+  if (from == 0) {
+    Clear(view.background);
+  } else {
+    --from;
+  }
+  for (size_t i = from; i < commands.size(); ++i) {
+    const DrawCommand& command = commands[i];
+    if (!command.screenSpace && !view.hasCamera) continue;
+    Draw(command, view);
+  }
+  if (frame_ % 60 == 0) EvictTexts();
+}
+
+void Rasteriser::Draw(const DrawCommand& command, const FrameView& view) {
+  if (command.kind == DrawCommand::Kind::Text) {
+    DrawText(command, view);
+  } else {
+    DrawTriangles(command, view);
+  }
+}
+
+namespace {
+
+ClipBox ClipFor(const DrawCommand& command, int width, int height) {
+  ClipBox box{0, 0, width, height};
+  if (command.clipped) {
+    const Rect& r = command.clip;
+    box.x0 = std::max(box.x0, static_cast<int>(std::floor(r.x)));
+    box.y0 = std::max(box.y0, static_cast<int>(std::floor(r.y)));
+    box.x1 = std::min(box.x1, static_cast<int>(std::ceil(r.x + r.width)));
+    box.y1 = std::min(box.y1, static_cast<int>(std::ceil(r.y + r.height)));
+  }
+  return box;
+}
+
+}  // namespace
+
+void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view) {
+  const std::vector<Vertex>& vertices = command.vertices;
+  const std::vector<int>& indices = command.indices;
+  if (vertices.empty() || indices.empty() || indices.size() % 3 != 0) return;
+  const int count = static_cast<int>(vertices.size());
+  // A malformed command (an index past its vertices) is skipped whole.
+  for (int i : indices)
+    if (i < 0 || i >= count) return;
+  const Image* image = command.texture.get();
+  if (command.texture && image->empty()) return;  // a picture that cannot be shown
+  const ClipBox clip = ClipFor(command, width_, height_);
+  if (clip.empty()) return;
+
+  Texels texels;
+  if (image) {
+    texels = {image->pixels().data(), image->width(), image->height(), static_cast<size_t>(image->width()) * 4};
+  }
+  Paint paint;
+  paint.texels = image ? &texels : nullptr;
+  const Color first = vertices.front().color;
+  for (const Vertex& v : vertices)
+    if (!(v.color == first)) paint.uniform = false;
+  paint.r = Channel(first.r), paint.g = Channel(first.g), paint.b = Channel(first.b), paint.a = Channel(first.a);
+  if (paint.uniform && paint.a == 0) return;
+
+  const float tw = image ? static_cast<float>(image->width()) : 0, th = image ? static_cast<float>(image->height()) : 0;
+  auto screen = [&](int i) {
+    const Vertex& v = vertices[static_cast<size_t>(i)];
+    const Vector2 p = command.screenSpace ? v.position : view.WorldToScreen(v.position);
+    return ScreenVertex{p.x,
+                        p.y,
+                        v.uv.x * tw - 0.5f,
+                        v.uv.y * th - 0.5f,
+                        std::clamp(v.color.r, 0.0f, 1.0f) * 255.0f,
+                        std::clamp(v.color.g, 0.0f, 1.0f) * 255.0f,
+                        std::clamp(v.color.b, 0.0f, 1.0f) * 255.0f,
+                        std::clamp(v.color.a, 0.0f, 1.0f) * 255.0f};
+  };
+
+  // A picture of one colour everywhere (a white square stretched over the screen as a fade
+  // or a backdrop) samples to that colour wherever it lands: it is filled as a plain colour.
+  bool flat = false;
+  if (image && paint.uniform) {
+    uint32_t only = 0;
+    if (UniformTexel(*image, only)) {
+      const uint32_t t = Modulate(only, paint.r, paint.g, paint.b, paint.a);
+      paint.r = t & 0xFF, paint.g = (t >> 8) & 0xFF, paint.b = (t >> 16) & 0xFF, paint.a = t >> 24;
+      if (paint.a == 0) return;
+      flat = true;
+    }
+  }
+  const uint32_t solid = Word(paint.r, paint.g, paint.b, paint.a);
+  for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+    const ScreenVertex a = screen(indices[t]), b = screen(indices[t + 1]), c = screen(indices[t + 2]);
+    const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                        (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
+    if (!std::isfinite(area) || std::fabs(area) < 1e-9) continue;
+
+    if ((!image || flat) && paint.uniform) {
+      Scan(a, b, c, clip, [&](int y, int x0, int x1) {
+        SolidSpan(pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) + x0, x1 - x0, solid);
+      });
+      continue;
+    }
+    const double inv = 1.0 / area;
+    const Plane pu = PlaneOf(a, b, c, &ScreenVertex::u, inv), pv = PlaneOf(a, b, c, &ScreenVertex::v, inv);
+    if (paint.uniform) {
+      const int32_t du = Fixed(pu.dx), dv = Fixed(pv.dx);
+      const int32_t maxU = (texels.width - 1) << 16, maxV = (texels.height - 1) << 16;
+      Scan(a, b, c, clip, [&](int y, int x0, int x1) {
+        const double cx = x0 + 0.5, cy = y + 0.5;
+        const int32_t u = Fixed(pu.At(cx, cy, a.x, a.y)), v = Fixed(pv.At(cx, cy, a.x, a.y));
+        uint32_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) + x0;
+        const int n = x1 - x0;
+        const int64_t uEnd = u + static_cast<int64_t>(du) * (n - 1), vEnd = v + static_cast<int64_t>(dv) * (n - 1);
+        if (du == 65536 && dv == 0 && (u & 0xFFFF) == 0 && (v & 0xFFFF) == 0 && u >= 0 && uEnd <= maxU && v >= 0 &&
+            v <= maxV) {
+          CopySpan(row, n, texels.data + static_cast<size_t>(v >> 16) * texels.stride + static_cast<size_t>(u >> 16) * 4,
+                   paint);
+          return;
+        }
+        // Both ends inside (the coordinates move in a straight line): no clamping needed.
+        // The bilinear step reads one texel further, so the last column and row are out.
+        const bool inside = std::min<int64_t>(u, uEnd) >= 0 && std::max<int64_t>(u, uEnd) < maxU &&
+                            std::min<int64_t>(v, vEnd) >= 0 && std::max<int64_t>(v, vEnd) < maxV;
+        if (inside) {
+          TexturedSpan<true>(row, n, texels, u, v, du, dv, paint);
+        } else {
+          TexturedSpan<false>(row, n, texels, u, v, du, dv, paint);
+        }
+      });
+      continue;
+    }
+    // Colours that change across the triangle (gradient lines, tinted vertices).
+    const Plane pr = PlaneOf(a, b, c, &ScreenVertex::r, inv), pg = PlaneOf(a, b, c, &ScreenVertex::g, inv);
+    const Plane pb = PlaneOf(a, b, c, &ScreenVertex::b, inv), pa = PlaneOf(a, b, c, &ScreenVertex::a, inv);
+    Scan(a, b, c, clip, [&](int y, int x0, int x1) {
+      uint32_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+      for (int x = x0; x < x1; ++x) {
+        const double cx = x + 0.5, cy = y + 0.5;
+        auto channel = [&](const Plane& p) {
+          return static_cast<uint32_t>(std::clamp(std::lround(p.At(cx, cy, a.x, a.y)), 0L, 255L));
+        };
+        const uint32_t r = channel(pr), g = channel(pg), bl = channel(pb), al = channel(pa);
+        uint32_t s = Word(r, g, bl, al);
+        if (image)
+          s = Modulate(texels.Sample<false>(Fixed(pu.At(cx, cy, a.x, a.y)), Fixed(pv.At(cx, cy, a.x, a.y))), r, g, bl,
+                       al);
+        Put(row[x], s);
+      }
+    });
+  }
+}
+
+void Rasteriser::DrawText(const DrawCommand& command, const FrameView& view) {
+  const TextRun& run = command.text;
+  if (run.text.empty() || command.tint.a <= 0) return;
+  const TextPlacement place = TextPlacement::Of(command, view);
+  if (place.pixelSize < 1) return;
+  place.Key(run, key_);
+  auto it = texts_.find(key_);
+  if (it == texts_.end()) {
+    const TextBitmap made = fonts_.Render(run.text, run.font, place.pixelSize, place.wrapWidth, place.align);
+    it = texts_.emplace(key_, CachedText{made, 0}).first;
+  }
+  it->second.lastUsed = frame_;
+  const TextBitmap& bitmap = it->second.bitmap;
+  if (bitmap.empty()) return;
+
+  const int left = place.Left(bitmap.width), top = place.Top(bitmap.height);
+  const ClipBox clip = ClipFor(command, width_, height_);
+  const uint32_t tint = Word(command.tint) & 0x00FFFFFFu;
+  const uint32_t tintA = Channel(command.tint.a);
+  const int y0 = std::max(clip.y0, top), y1 = std::min(clip.y1, top + bitmap.height);
+  const int x0 = std::max(clip.x0, left), x1 = std::min(clip.x1, left + bitmap.width);
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* cov = bitmap.coverage.data() + static_cast<size_t>(y - top) * static_cast<size_t>(bitmap.width);
+    uint32_t* dst = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t c = cov[x - left];
+      if (c == 0) continue;
+      const uint32_t a = tintA == 255 ? c : Div255(c * tintA);
+      Put(dst[x], tint | (a << 24));
+    }
+  }
+}
+
+void Rasteriser::EvictTexts() {
+  std::erase_if(flatness_, [this](const auto& entry) { return frame_ - entry.second.lastUsed > kEvictAfterFrames; });
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+Image Rasteriser::ToImage() const {
+  Image out(width_, height_);
+  if (!out.empty()) std::memcpy(out.MutablePixels().data(), pixels_.data(), pixels_.size() * 4);
+  return out;
+}
+
+bool Rasteriser::SavePng(const std::filesystem::path& file, std::string* error) const {
+  return PngWriter::WriteFile(file, width_, height_, [this](int y) { return Row(y); }, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+#pragma once
+// The engine's own software rasteriser: draws a sorted DrawList into an RGBA buffer with no
+// window system behind it. The headless runner draws through it, and the browser build shows
+// its buffer on a canvas, so both give the same pixels. Plain C++: no SDL, no threads.
+//
+// - Triangles, untextured or textured, with vertex colours, placed by the frame's view.
+//   Pictures are sampled where they land (bilinear, clamped at their edges), never resized
+//   into copies, so a sprite that scales or turns every frame costs what a still one costs.
+//   A picture shown at its own size on whole pixels is copied texel for pixel.
+// - Coverage: a pixel is drawn when its centre lies inside the triangle, with half-open edges
+//   (left and top in, right and bottom out): triangles sharing an edge never both draw a
+//   pixel, so see-through shapes cut into triangles show no seams.
+// - Blending on straight (not premultiplied) colours, the picture first multiplied by the
+//   vertex colour: rgb = src.rgb * a + dst.rgb * (1 - a), alpha = a + dst.alpha * (1 - a).
+// - Clip rectangles in pixels; text through FontLibrary (stb_truetype), tinted.
+//
+// Pixels are 32-bit words R | G << 8 | B << 16 | A << 24: RGBA bytes on little-endian machines
+// (desktop and WebAssembly alike).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/raster/FontLibrary.h"
+#include "platform/render/Image.h"
+#include "platform/render/RenderBackend.h"
+
+namespace engine {
+
+class Rasteriser : public RenderBackend {
+ public:
+  explicit Rasteriser(FontLibrary& fonts);  // not owned; must outlive the rasteriser
+
+  // Takes the view's size, clears to its background and draws the list in order.
+  void DrawFrame(const DrawList& list, const FrameView& view) override;
+
+  // --- Pieces of a frame (tests, tools) ---
+  void Resize(int width, int height);  // contents undefined until the next Clear
+  void Clear(Color background);        // opaque
+  void Draw(const DrawCommand& command, const FrameView& view);
+
+  // --- The buffer ---
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const uint8_t* Row(int y) const { return reinterpret_cast<const uint8_t*>(pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_)); }
+  Image ToImage() const;  // a copy, for checks
+  // A PNG straight from the buffer, without copying the frame.
+  bool SavePng(const std::filesystem::path& file, std::string* error) const;
+
+  size_t cachedTexts() const { return texts_.size(); }
+
+ private:
+  struct CachedText {
+    TextBitmap bitmap;
+    int64_t lastUsed = 0;
+  };
+  // Whether every pixel of the picture is the same (then `texel` is it).
+  struct Flatness {
+    uint64_t version = 0;
+    bool flat = false;
+    uint32_t texel = 0;
+    int64_t lastUsed = 0;
+  };
+  bool UniformTexel(const Image& image, uint32_t& texel);
+  // An opaque one-colour quad over the whole surface: what is drawn before it is hidden.
+  bool CoversSurface(const DrawCommand& command, const FrameView& view);
+  void DrawTriangles(const DrawCommand& command, const FrameView& view);
+  void DrawText(const DrawCommand& command, const FrameView& view);
+  void EvictTexts();
+
+  FontLibrary& fonts_;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint32_t> pixels_;
+  int64_t frame_ = 0;
+  std::unordered_map<std::string, CachedText> texts_;
+  std::unordered_map<uint64_t, Flatness> flatness_;  // large pictures, by image id
+  std::string key_;  // reused for text cache look-ups
+};
+
+}  // namespace engine

@@ -1,0 +1,311 @@
+// The engine's rasteriser on shapes whose pixels are known: coverage and seams, blending,
+// picture sampling at any scale and turn, vertex colours, clipping, the hidden-backdrop
+// shortcut, text, and the PNG written from its buffer.
+#include "platform/raster/Rasteriser.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/log/Log.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+class RasteriserTest : public ::testing::Test {
+ protected:
+  RasteriserTest() : fonts_(testing_support::AssetsDir() / "fonts"), raster_(fonts_) {
+    Log::SetConsole(false);
+    raster_.Resize(100, 100);
+    raster_.Clear(Color::Black());
+  }
+
+  Rgb At(int x, int y) const {
+    const uint8_t* p = raster_.Row(y) + x * 4;
+    return {p[0], p[1], p[2]};
+  }
+  int Count(const Rgb& c) const {
+    int n = 0;
+    for (int y = 0; y < raster_.height(); ++y)
+      for (int x = 0; x < raster_.width(); ++x) n += At(x, y) == c;
+    return n;
+  }
+  int Lit(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += At(x, y).r + At(x, y).g + At(x, y).b > 60;
+    return n;
+  }
+  // A screen-space quad, corners clockwise from the top-left.
+  static DrawCommand Quad(float x0, float y0, float x1, float y1, Color color,
+                          std::shared_ptr<const Image> texture = nullptr) {
+    DrawList list;
+    const Vector2 corners[4] = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+    return list.AddQuad(corners, color, std::move(texture), true);
+  }
+  void Draw(const DrawCommand& c) { raster_.Draw(c, view_); }
+
+  FontLibrary fonts_;
+  Rasteriser raster_;
+  FrameView view_;
+  Log::Capture log_;
+};
+
+// Four 32x32 blocks: red, green on the top row, blue, white below.
+std::shared_ptr<Image> Quadrants() {
+  auto image = std::make_shared<Image>(64, 64);
+  const uint8_t px[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      for (int c = 0; c < 4; ++c) image->PixelAt(x, y)[c] = px[(x / 32) + 2 * (y / 32)][c];
+  return image;
+}
+
+}  // namespace
+
+TEST_F(RasteriserTest, ShapesCoverThePixelsWhoseCentresTheyHoldWithoutSeams) {
+  Draw(Quad(10, 20, 30, 40, {1, 0, 0, 1}));
+  EXPECT_EQ(Count({255, 0, 0}), 400);  // exactly 20 x 20
+  EXPECT_EQ(At(10, 20), (Rgb{255, 0, 0}));
+  EXPECT_EQ(At(29, 39), (Rgb{255, 0, 0}));
+  EXPECT_EQ(At(30, 30), (Rgb{0, 0, 0}));  // right and bottom edges are out
+  EXPECT_EQ(At(20, 40), (Rgb{0, 0, 0}));
+
+  // A see-through fan of 40 slices: every pixel is blended exactly once, so the inside is one
+  // colour and no seam is brighter.
+  raster_.Clear(Color::Black());
+  DrawList list;
+  std::vector<Vector2> circle;
+  for (int i = 0; i < 40; ++i) {
+    const float a = static_cast<float>(i) * 2 * kPi / 40;
+    circle.push_back({50 + 40 * std::cos(a), 50 + 40 * std::sin(a)});
+  }
+  Draw(list.AddPolygon(circle, {1, 1, 1, 0.5f}, true));
+  const Rgb half{128, 128, 128};
+  EXPECT_NEAR(Count(half), kPi * 40 * 40, 60);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_LE(At(x, y).r, 128) << x << "," << y;
+}
+
+TEST_F(RasteriserTest, BlendingIsStraightAlphaOverWithThePictureTimesTheColour) {
+  struct Case {
+    const char* what;
+    Color under, over;
+    uint8_t texel[4];  // all 255: untextured
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {"opaque replaces", {0, 0, 1, 1}, {1, 0, 0, 1}, {255, 255, 255, 255}, {255, 0, 0}},
+      {"half white over blue", {0, 0, 1, 1}, {1, 1, 1, 0.5f}, {255, 255, 255, 255}, {128, 128, 255}},
+      {"invisible", {0, 1, 0, 1}, {1, 0, 0, 0}, {255, 255, 255, 255}, {0, 255, 0}},
+      {"tinted picture", {0, 0, 0, 1}, {0.5f, 1, 1, 1}, {200, 100, 50, 255}, {100, 100, 50}},
+      {"see-through picture", {0, 0, 0, 1}, {1, 1, 1, 1}, {200, 100, 50, 128}, {100, 50, 25}},
+      {"both alphas multiply", {1, 1, 1, 1}, {1, 1, 1, 0.5f}, {0, 0, 0, 128}, {191, 191, 191}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raster_.Clear(Color::Black());
+    Draw(Quad(0, 0, 100, 100, c.under));
+    std::shared_ptr<Image> texture;
+    if (c.texel[0] != 255 || c.texel[1] != 255 || c.texel[2] != 255 || c.texel[3] != 255) {
+      texture = std::make_shared<Image>(4, 4);
+      for (int i = 0; i < 16; ++i)
+        for (int k = 0; k < 4; ++k) texture->MutablePixels()[static_cast<size_t>(i * 4 + k)] = c.texel[k];
+    }
+    Draw(Quad(20, 20, 80, 80, c.over, texture));
+    const Rgb got = At(50, 50);
+    EXPECT_NEAR(got.r, c.expected.r, 1) << got;
+    EXPECT_NEAR(got.g, c.expected.g, 1) << got;
+    EXPECT_NEAR(got.b, c.expected.b, 1) << got;
+    EXPECT_EQ(raster_.Row(50)[50 * 4 + 3], 255) << "the frame stays opaque";
+  }
+}
+
+TEST_F(RasteriserTest, PicturesAreSampledWhereTheyLandAtAnySizeAndTurn) {
+  raster_.Resize(200, 200);
+  const auto picture = Quadrants();
+  struct Case {
+    const char* what;
+    float scale, degrees;
+  };
+  for (const Case& c : {Case{"own size", 1, 0}, Case{"enlarged", 2.5f, 0}, Case{"shrunk", 0.6f, 0},
+                        Case{"turned", 1.5f, 30}, Case{"upside down", 1, 180}}) {
+    SCOPED_TRACE(c.what);
+    raster_.Clear(Color::Black());
+    const float half = 32 * c.scale, rad = c.degrees * kPi / 180;
+    const float cs = std::cos(rad), sn = std::sin(rad);
+    // Picture corners bottom-left, bottom-right, top-right, top-left around (100, 100); y down.
+    const Vector2 local[4] = {{-half, half}, {half, half}, {half, -half}, {-half, -half}};
+    Vector2 corners[4];
+    for (int i = 0; i < 4; ++i)
+      corners[i] = {100 + local[i].x * cs - local[i].y * sn, 100 + local[i].x * sn + local[i].y * cs};
+    DrawList list;
+    Draw(list.AddQuad(corners, Color::White(), picture, true));
+    // The middle of each block, turned with the picture.
+    auto block = [&](float bx, float by) {
+      const float lx = bx * half, ly = by * half;
+      return At(static_cast<int>(100 + lx * cs - ly * sn), static_cast<int>(100 + lx * sn + ly * cs));
+    };
+    EXPECT_EQ(block(-0.5f, -0.5f), (Rgb{255, 0, 0}));  // top-left of the picture
+    EXPECT_EQ(block(0.5f, -0.5f), (Rgb{0, 255, 0}));
+    EXPECT_EQ(block(-0.5f, 0.5f), (Rgb{0, 0, 255}));
+    EXPECT_EQ(block(0.5f, 0.5f), (Rgb{255, 255, 255}));
+    EXPECT_NEAR(Lit(0, 0, 200, 200), 4 * half * half, 8 * half) << "the area it covers";
+  }
+  // At its own size on whole pixels every texel lands on one pixel, unblurred.
+  raster_.Clear(Color::Black());
+  Draw(Quad(10, 10, 74, 74, Color::White(), picture));
+  EXPECT_EQ(At(41, 20), (Rgb{255, 0, 0}));
+  EXPECT_EQ(At(42, 20), (Rgb{0, 255, 0}));
+}
+
+TEST_F(RasteriserTest, EnlargedPicturesAreFilteredBetweenTexelsAndClampedAtTheirEdges) {
+  auto ramp = std::make_shared<Image>(2, 1);
+  const uint8_t px[8] = {0, 0, 0, 255, 255, 255, 255, 255};  // black, white
+  std::copy(px, px + 8, ramp->MutablePixels().begin());
+  Draw(Quad(0, 0, 100, 10, Color::White(), ramp));
+  EXPECT_EQ(At(5, 5).r, 0);      // the first quarter is the black texel, clamped
+  EXPECT_EQ(At(95, 5).r, 255);
+  EXPECT_NEAR(At(50, 5).r, 128, 4);
+  int last = -1;
+  for (int x = 0; x < 100; ++x) {
+    EXPECT_GE(At(x, 5).r, last) << x;  // a smooth ramp, never back
+    last = At(x, 5).r;
+  }
+}
+
+TEST_F(RasteriserTest, VertexColoursAreInterpolatedAcrossTheTriangles) {
+  DrawCommand c = Quad(0, 0, 100, 100, Color::White());
+  c.vertices[0].color = c.vertices[3].color = {1, 0, 0, 1};  // left red
+  c.vertices[1].color = c.vertices[2].color = {0, 0, 1, 1};  // right blue
+  Draw(c);
+  EXPECT_NEAR(At(0, 50).r, 254, 2);
+  EXPECT_NEAR(At(99, 50).b, 254, 2);
+  EXPECT_NEAR(At(50, 20).r, 127, 3);
+  EXPECT_NEAR(At(50, 80).b, 128, 3);
+}
+
+TEST_F(RasteriserTest, ClipRectanglesCutShapesAndText) {
+  DrawCommand c = Quad(0, 0, 100, 100, {0, 1, 0, 1});
+  c.clipped = true;
+  c.clip = {20.5f, 30, 10, 40.2f};  // whole pixels 20..30, 30..70 (edges rounded out)
+  Draw(c);
+  EXPECT_EQ(Count({0, 255, 0}), 11 * 41);
+  EXPECT_EQ(At(19, 50), (Rgb{0, 0, 0}));
+  EXPECT_EQ(At(20, 30), (Rgb{0, 255, 0}));
+
+  raster_.Clear(Color::Black());
+  DrawCommand text;
+  text.kind = DrawCommand::Kind::Text;
+  text.screenSpace = true;
+  text.text.text = "HHHHHH";
+  text.text.size = 30;
+  text.text.rect = {0, 0, 100, 100};
+  text.clipped = true;
+  text.clip = {0, 0, 50, 100};
+  Draw(text);
+  EXPECT_GT(Lit(0, 0, 50, 100), 100);
+  EXPECT_EQ(Lit(50, 0, 100, 100), 0);
+
+  // A clip off the surface draws nothing and does not fail.
+  c.clip = {500, 500, 10, 10};
+  raster_.Clear(Color::Black());
+  Draw(c);
+  EXPECT_EQ(Lit(0, 0, 100, 100), 0);
+}
+
+TEST_F(RasteriserTest, TextTakesTheLabelsFontTintAndAlignment) {
+  auto label = [](const char* font, Color tint, TextAlign align) {
+    DrawCommand text;
+    text.kind = DrawCommand::Kind::Text;
+    text.screenSpace = true;
+    text.text.text = "Ab";
+    text.text.font = font;
+    text.text.size = 28;
+    text.text.rect = {0, 0, 100, 100};
+    text.text.align = align;
+    text.tint = tint;
+    return text;
+  };
+  Draw(label("", {1, 0, 0, 1}, TextAlign::UpperLeft));
+  const int regular = Lit(0, 0, 50, 50);
+  EXPECT_GT(regular, 80);
+  EXPECT_EQ(Lit(50, 50, 100, 100), 0);
+  int reds = 0, others = 0;
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 50; ++x) {
+      const Rgb p = At(x, y);
+      if (p.r > 200) ++reds;
+      if (p.g > 0 || p.b > 0) ++others;
+    }
+  EXPECT_GT(reds, 40);
+  EXPECT_EQ(others, 0) << "the tint colours every glyph";
+
+  raster_.Clear(Color::Black());
+  Draw(label("DejaVuSans-Bold", Color::White(), TextAlign::LowerRight));
+  EXPECT_EQ(Lit(0, 0, 50, 50), 0);
+  EXPECT_GT(Lit(50, 50, 100, 100), regular) << "the bold face, found by its file name, is heavier";
+  EXPECT_EQ(log_.Count(LogLevel::Warning), 0u);
+}
+
+TEST_F(RasteriserTest, AnOpaqueBackdropHidesWhatIsUnderItAndASeeThroughOneDoesNot) {
+  DrawList list;
+  list.AddQuad(std::array<Vector2, 4>{Vector2{0, 100}, {100, 100}, {100, 0}, {0, 0}}.data(), {1, 0, 0, 1}, nullptr, true);
+  auto white = std::make_shared<Image>(8, 8);
+  std::fill(white->MutablePixels().begin(), white->MutablePixels().end(), uint8_t{255});
+  // A white picture stretched far past the surface, tinted: the game's backdrop and fades.
+  const Vector2 big[4] = {{-300, 400}, {400, 400}, {400, -300}, {-300, -300}};
+  list.AddQuad(big, {0, 0, 1, 0.5f}, white, true, 0, 1);
+  list.Sort();
+  FrameView view;
+  view.width = 100;
+  view.height = 100;
+  raster_.DrawFrame(list, view);
+  EXPECT_NEAR(At(50, 50).r, 127, 1) << "half blue over red";
+  EXPECT_NEAR(At(50, 50).b, 128, 1);
+
+  list.commands().back().vertices[0].color.a = 1;
+  for (Vertex& v : list.commands().back().vertices) v.color.a = 1;
+  raster_.DrawFrame(list, view);
+  EXPECT_EQ(At(50, 50), (Rgb{0, 0, 255}));
+  EXPECT_EQ(At(0, 0), (Rgb{0, 0, 255}));
+  EXPECT_EQ(At(99, 99), (Rgb{0, 0, 255}));
+}
+
+TEST_F(RasteriserTest, MalformedCommandsAreSkippedWhole) {
+  DrawCommand bad = Quad(0, 0, 100, 100, Color::White());
+  bad.indices.push_back(7);  // one index past the vertices, and not a multiple of three
+  Draw(bad);
+  DrawCommand degenerate = Quad(10, 10, 10, 90, Color::White());
+  Draw(degenerate);
+  DrawCommand far = Quad(-1e9f, -1e9f, 1e9f, 1e9f, {0, 0, 1, 1});
+  far.vertices[2].position = {std::nanf(""), 0};
+  Draw(far);
+  Draw(Quad(0, 0, 100, 100, Color::White(), std::make_shared<Image>()));  // an empty picture
+  EXPECT_EQ(Lit(0, 0, 100, 100), 0);
+}
+
+TEST_F(RasteriserTest, ScreenshotsAreThePngOfTheBuffer) {
+  Draw(Quad(10, 10, 60, 90, {1, 0.5f, 0, 1}));
+  testing_support::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(raster_.SavePng(dir.path() / "shot.png", &error)) << error;
+  const auto saved = Image::LoadPng(dir.path() / "shot.png", &error);
+  ASSERT_TRUE(saved) << error;
+  EXPECT_EQ(saved->pixels(), raster_.ToImage().pixels());
+  EXPECT_FALSE(raster_.SavePng(dir.path() / "missing" / "shot.png", &error));
+  EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
+}
