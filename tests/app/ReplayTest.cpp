@@ -42,6 +42,9 @@ CommandLine Headless(const TempDir& data) {
   return o;
 }
 
+// The level line without what the machine measured (wall time, memory), which no replay repeats.
+std::string PlayedPart(const std::string& line) { return line.substr(0, line.find(",\"wall_seconds\"")); }
+
 std::vector<std::string> Lines(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::vector<std::string> lines;
@@ -67,7 +70,7 @@ TEST(Replay, TheBotsLevelReplaysToTheSameLineAndPixels) {
   replayed.screenshot = dir.path() / "replayed.png";
   const Outcome second = RunApp(replayed);
   ASSERT_EQ(second.code, 0) << second.err;
-  EXPECT_EQ(second.out, first.out);  // the same level, frames, game time and steps
+  EXPECT_EQ(PlayedPart(second.out), PlayedPart(first.out));  // the same level, frames, game time and steps
 
   std::string error;
   const auto a = engine::Image::LoadPng(dir.path() / "played.png", &error);
