@@ -3,6 +3,8 @@
 // stops with one message naming its line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -42,8 +44,11 @@ CommandLine Headless(const TempDir& data) {
   return o;
 }
 
-// The level line without what the machine measured (wall time, memory), which no replay repeats.
-std::string PlayedPart(const std::string& line) { return line.substr(0, line.find(",\"wall_seconds\"")); }
+// The level line without what the machine measured (frame and wall times, memory), which no
+// replay repeats.
+std::string PlayedPart(const std::string& line) {
+  return line.substr(0, std::min(line.find(",\"frame_ms_p50\""), line.find(",\"wall_seconds\"")));
+}
 
 std::vector<std::string> Lines(const std::filesystem::path& file) {
   std::ifstream in(file);
