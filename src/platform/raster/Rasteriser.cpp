@@ -214,28 +214,23 @@ void CopySpan(uint32_t* row, int n, const uint8_t* src, const Paint& paint) {
 
 }  // namespace
 
-bool Rasteriser::UniformTexel(const Image& image, uint32_t& out) {
-  // Small pictures are checked where they are drawn; large ones once per version.
-  const size_t count = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
-  auto scan = [&] {
-    const uint8_t* p = image.pixels().data();
-    const uint32_t first = Load(p);
-    for (size_t i = 1; i < count; ++i)
-      if (Load(p + i * 4) != first) return false;
-    out = first;
-    return true;
-  };
-  if (count <= 1024) return scan();
-  Flatness& f = flatness_[image.id()];
-  if (f.version != image.version()) {
-    f.version = image.version();
-    f.flat = scan();
-    f.texel = out;
-    f.lastUsed = frame_;
-  }
+const Rasteriser::PictureFacts& Rasteriser::Facts(const Image& image) {
+  PictureFacts& f = facts_[image.id()];
   f.lastUsed = frame_;
-  out = f.texel;
-  return f.flat;
+  if (f.version == image.version()) return f;
+  f.version = image.version();
+  // One pass, ended as soon as the picture is known to be neither.
+  const size_t count = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
+  const uint8_t* p = image.pixels().data();
+  f.texel = count > 0 ? Load(p) : 0;
+  f.flat = count > 0;
+  f.opaque = count > 0;
+  for (size_t i = 0; i < count && (f.flat || f.opaque); ++i) {
+    const uint32_t t = Load(p + i * 4);
+    f.flat = f.flat && t == f.texel;
+    f.opaque = f.opaque && (t >> 24) == 255;
+  }
+  return f;
 }
 
 Rasteriser::Rasteriser(FontLibrary& fonts) : fonts_(fonts) {}
@@ -262,9 +257,14 @@ bool Rasteriser::CoversSurface(const DrawCommand& command, const FrameView& view
     if (!(v.color == color)) return false;
   uint32_t word = Word(color);
   if (const Image* image = command.texture.get()) {
-    uint32_t texel = 0;
-    if (image->empty() || !UniformTexel(*image, texel)) return false;
-    word = Modulate(texel, word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF, word >> 24);
+    if (image->empty()) return false;
+    const PictureFacts& facts = Facts(*image);
+    // One colour everywhere, or opaque everywhere (then any tint keeps it opaque).
+    if (facts.flat) {
+      word = Modulate(facts.texel, word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF, word >> 24);
+    } else if (!facts.opaque) {
+      return false;
+    }
   }
   if ((word >> 24) != 255) return false;
   Vector2 p[4];
@@ -272,9 +272,10 @@ bool Rasteriser::CoversSurface(const DrawCommand& command, const FrameView& view
     const Vector2 q = command.vertices[static_cast<size_t>(i)].position;
     p[i] = command.screenSpace ? q : view.WorldToScreen(q);
   }
-  // A convex quad holding the surface's four corners (with half a pixel to spare) covers it.
+  // A convex quad holding the centres of the surface's four corner pixels holds every pixel
+  // centre, so it draws every pixel.
   const float w = static_cast<float>(width_), h = static_cast<float>(height_);
-  const Vector2 corners[4] = {{-0.5f, -0.5f}, {w + 0.5f, -0.5f}, {w + 0.5f, h + 0.5f}, {-0.5f, h + 0.5f}};
+  const Vector2 corners[4] = {{0.5f, 0.5f}, {w - 0.5f, 0.5f}, {w - 0.5f, h - 0.5f}, {0.5f, h - 0.5f}};
   float sign = 0;
   for (int i = 0; i < 4; ++i) {
     const Vector2 e = p[(i + 1) % 4] - p[i];
@@ -288,6 +289,57 @@ bool Rasteriser::CoversSurface(const DrawCommand& command, const FrameView& view
   return true;
 }
 
+namespace {
+
+// A hash of everything a command draws with (not its sorting keys, which only placed it).
+// Pictures count by id and version, so a changed or a different picture changes it.
+uint64_t KeyOf(const DrawCommand& c) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  auto word = [&h](uint64_t w) {
+    h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDull;
+  };
+  auto bytes = [&](const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      word(w);
+    }
+    uint64_t tail = size;
+    for (; i < size; ++i) tail = (tail << 8) | p[i];
+    word(tail);
+  };
+  word(static_cast<uint64_t>(c.kind) | (uint64_t{c.screenSpace} << 8) | (uint64_t{c.clipped} << 9));
+  if (c.clipped) bytes(&c.clip, sizeof c.clip);
+  if (c.kind == DrawCommand::Kind::Text) {
+    bytes(c.text.text.data(), c.text.text.size());
+    bytes(c.text.font.data(), c.text.font.size());
+    bytes(&c.text.size, sizeof c.text.size);
+    bytes(&c.text.rect, sizeof c.text.rect);
+    word(static_cast<uint64_t>(c.text.align) | (uint64_t{c.text.wrap} << 8));
+    bytes(&c.tint, sizeof c.tint);
+    return h;
+  }
+  if (const Image* image = c.texture.get()) {
+    word(image->id());
+    word(image->version());
+  } else {
+    word(0);
+  }
+  bytes(c.vertices.data(), c.vertices.size() * sizeof(Vertex));
+  bytes(c.indices.data(), c.indices.size() * sizeof(int));
+  return h;
+}
+
+bool SameView(const FrameView& a, const FrameView& b) {
+  return a.width == b.width && a.height == b.height && a.background == b.background && a.eye == b.eye &&
+         a.pixelsPerUnit == b.pixelsPerUnit && a.hasCamera == b.hasCamera;
+}
+
+}  // namespace
+
 void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
   ++frame_;
   if (view.width != width_ || view.height != height_) Resize(view.width, view.height);
@@ -295,15 +347,35 @@ void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
   const std::vector<DrawCommand>& commands = list.commands();
   size_t from = commands.size();
   while (from > 0 && !CoversSurface(commands[from - 1], view)) --from;
-  if (from == 0) {
-    Clear(view.background);
+  if (from > 0) --from;
+
+  // The first commands, when they are what they were last frame (the backdrop under an
+  // animated scene), are not drawn again: the buffer as it stood after them comes back.
+  keys_.clear();
+  for (const DrawCommand& c : commands) keys_.push_back(KeyOf(c));
+  size_t same = 0;
+  while (same < keys_.size() && same < lastKeys_.size() && keys_[same] == lastKeys_[same]) ++same;
+  std::swap(keys_, lastKeys_);
+  const bool viewSame = SameView(view, prefixView_);
+  size_t start = from;
+  if (prefixCount_ > 0 && viewSame && prefixFrom_ == from && from + prefixCount_ <= same) {
+    std::copy(prefixPixels_.begin(), prefixPixels_.end(), pixels_.begin());
+    start = from + prefixCount_;
   } else {
-    --from;
+    prefixCount_ = 0;
+    if (from == 0) Clear(view.background);
   }
-  for (size_t i = from; i < commands.size(); ++i) {
+  // Worth keeping when more of the frame stayed the same than what is kept.
+  const size_t keep = same > from && same - from > prefixCount_ ? same - from : 0;
+  for (size_t i = start; i < commands.size(); ++i) {
     const DrawCommand& command = commands[i];
-    if (!command.screenSpace && !view.hasCamera) continue;
-    Draw(command, view);
+    if (command.screenSpace || view.hasCamera) Draw(command, view);
+    if (keep > 0 && i + 1 == from + keep) {
+      prefixPixels_ = pixels_;
+      prefixCount_ = keep;
+      prefixFrom_ = from;
+      prefixView_ = view;
+    }
   }
   if (frame_ % 60 == 0) EvictTexts();
 }
@@ -375,9 +447,8 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
   // or a backdrop) samples to that colour wherever it lands: it is filled as a plain colour.
   bool flat = false;
   if (image && paint.uniform) {
-    uint32_t only = 0;
-    if (UniformTexel(*image, only)) {
-      const uint32_t t = Modulate(only, paint.r, paint.g, paint.b, paint.a);
+    if (const PictureFacts& facts = Facts(*image); facts.flat) {
+      const uint32_t t = Modulate(facts.texel, paint.r, paint.g, paint.b, paint.a);
       paint.r = t & 0xFF, paint.g = (t >> 8) & 0xFF, paint.b = (t >> 16) & 0xFF, paint.a = t >> 24;
       if (paint.a == 0) return;
       flat = true;
@@ -480,7 +551,7 @@ void Rasteriser::DrawText(const DrawCommand& command, const FrameView& view) {
 }
 
 void Rasteriser::EvictTexts() {
-  std::erase_if(flatness_, [this](const auto& entry) { return frame_ - entry.second.lastUsed > kEvictAfterFrames; });
+  std::erase_if(facts_, [this](const auto& entry) { return frame_ - entry.second.lastUsed > kEvictAfterFrames; });
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
       it = texts_.erase(it);

@@ -56,15 +56,17 @@ class Rasteriser : public RenderBackend {
     TextBitmap bitmap;
     int64_t lastUsed = 0;
   };
-  // Whether every pixel of the picture is the same (then `texel` is it).
-  struct Flatness {
+  // What a picture's pixels are, found once per version of it.
+  struct PictureFacts {
     uint64_t version = 0;
-    bool flat = false;
+    bool flat = false;    // every pixel is `texel`
+    bool opaque = false;  // every pixel's alpha is 255
     uint32_t texel = 0;
     int64_t lastUsed = 0;
   };
-  bool UniformTexel(const Image& image, uint32_t& texel);
-  // An opaque one-colour quad over the whole surface: what is drawn before it is hidden.
+  const PictureFacts& Facts(const Image& image);
+  // An opaque quad over the whole surface (one colour, or an opaque picture): what is drawn
+  // before it is hidden.
   bool CoversSurface(const DrawCommand& command, const FrameView& view);
   void DrawTriangles(const DrawCommand& command, const FrameView& view);
   void DrawText(const DrawCommand& command, const FrameView& view);
@@ -76,7 +78,13 @@ class Rasteriser : public RenderBackend {
   std::vector<uint32_t> pixels_;
   int64_t frame_ = 0;
   std::unordered_map<std::string, CachedText> texts_;
-  std::unordered_map<uint64_t, Flatness> flatness_;  // large pictures, by image id
+  std::unordered_map<uint64_t, PictureFacts> facts_;  // by image id
+  // The buffer after the frame's first commands that stayed the same from frame to frame.
+  std::vector<uint64_t> keys_, lastKeys_;  // a hash of each command, this frame and the last
+  std::vector<uint32_t> prefixPixels_;
+  size_t prefixCount_ = 0;  // commands it holds, from prefixFrom_
+  size_t prefixFrom_ = 0;
+  FrameView prefixView_;
   std::string key_;  // reused for text cache look-ups
 };
 

@@ -277,12 +277,28 @@ TEST_F(RasteriserTest, AnOpaqueBackdropHidesWhatIsUnderItAndASeeThroughOneDoesNo
   EXPECT_NEAR(At(50, 50).r, 127, 1) << "half blue over red";
   EXPECT_NEAR(At(50, 50).b, 128, 1);
 
-  list.commands().back().vertices[0].color.a = 1;
   for (Vertex& v : list.commands().back().vertices) v.color.a = 1;
   raster_.DrawFrame(list, view);
   EXPECT_EQ(At(50, 50), (Rgb{0, 0, 255}));
   EXPECT_EQ(At(0, 0), (Rgb{0, 0, 255}));
   EXPECT_EQ(At(99, 99), (Rgb{0, 0, 255}));
+
+  // An opaque picture exactly over the surface hides what is under it too; one a pixel short
+  // does not.
+  auto opaque = Quadrants();
+  for (const float right : {100.0f, 99.0f}) {
+    DrawList two;
+    two.AddQuad(std::array<Vector2, 4>{Vector2{0, 100}, {100, 100}, {100, 0}, {0, 0}}.data(), {1, 1, 0, 1}, nullptr, true);
+    two.AddQuad(std::array<Vector2, 4>{Vector2{0, 100}, {right, 100}, {right, 0}, {0, 0}}.data(), Color::White(), opaque,
+                true, 0, 1);
+    two.Sort();
+    raster_.DrawFrame(two, view);
+    Rasteriser fresh(fonts_);
+    fresh.Resize(100, 100);
+    fresh.Clear(view.background);
+    for (const DrawCommand& c : two.commands()) fresh.Draw(c, view);
+    EXPECT_TRUE(raster_.ToImage().pixels() == fresh.ToImage().pixels()) << right;
+  }
 }
 
 TEST_F(RasteriserTest, MalformedCommandsAreSkippedWhole) {
@@ -308,4 +324,35 @@ TEST_F(RasteriserTest, ScreenshotsAreThePngOfTheBuffer) {
   EXPECT_EQ(saved->pixels(), raster_.ToImage().pixels());
   EXPECT_FALSE(raster_.SavePng(dir.path() / "missing" / "shot.png", &error));
   EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
+}
+
+// The frame's first commands, when they stayed the same, come back from the last frame
+// instead of being drawn again: every frame must still look as if drawn afresh, whether the
+// scene over them moved, their picture changed, their tint changed or the camera moved.
+TEST_F(RasteriserTest, FramesThatKeepTheirFirstCommandsLookAsIfDrawnAfresh) {
+  auto noise = std::make_shared<Image>(64, 64);
+  for (size_t i = 0; i < noise->pixels().size(); ++i)
+    noise->MutablePixels()[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  FrameView view;
+  view.width = 100;
+  view.height = 100;
+  view.hasCamera = true;
+  view.pixelsPerUnit = 10;
+  for (int i = 0; i < 8; ++i) {
+    if (i == 3) {
+      noise->PixelAt(30, 30)[0] ^= 0xFF;
+      noise->Touch({30, 30, 1, 1});
+    }
+    if (i == 6) view.eye = {0.5f, -0.3f};
+    DrawList list;
+    const Vector2 backdrop[4] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};  // the whole surface, in the world
+    list.AddQuad(backdrop, i == 4 ? Color{1, 1, 1, 0.5f} : Color::White(), noise);
+    const Vector2 mover[4] = {{-4.0f + i, -1}, {-2.0f + i, -1}, {-2.0f + i, 1}, {-4.0f + i, 1}};
+    list.AddQuad(mover, {1, 0, 0, 0.7f}, nullptr, false, 0, 1);
+    list.Sort();
+    raster_.DrawFrame(list, view);
+    Rasteriser fresh(fonts_);
+    fresh.DrawFrame(list, view);
+    EXPECT_TRUE(raster_.ToImage().pixels() == fresh.ToImage().pixels()) << "frame " << i;
+  }
 }
