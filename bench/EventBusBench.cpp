@@ -1,5 +1,5 @@
 // One post reaching 100 handlers spread over the three tiers, against a plain loop that calls
-// 100 std::function objects. The bus should stay within a small factor of the plain loop: a
+// 100 std::function objects, and one post reaching one handler against one std::function call. The bus should stay within a small factor of the plain loop: a
 // post holds each tier's list without copying it.
 #include <benchmark/benchmark.h>
 
@@ -64,6 +64,31 @@ void BM_PostEvent100LambdaHandlers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kHandlers);
 }
 BENCHMARK(BM_PostEvent100LambdaHandlers);
+
+// One post reaching one handler, against one plain std::function call: the bus's fixed cost.
+void BM_PostEvent1MemberHandler(benchmark::State& state) {
+  engine::Log::SetConsole(false);
+  engine::Engine e;
+  EventDispatcher& bus = EventDispatcher::Instance();
+  Owner owner;
+  bus.RegisterListener(EventID::WinLevel, EventCallback::Bind(&owner, &Owner::OnEvent));
+  for (auto _ : state) bus.PostEvent(EventID::WinLevel);
+  if (owner.hits != static_cast<long>(state.iterations())) state.SkipWithError("the handler was missed");
+}
+BENCHMARK(BM_PostEvent1MemberHandler);
+
+void BM_PlainStdFunctionCall(benchmark::State& state) {
+  Owner owner;
+  const std::any empty;
+  std::function<void(const std::any&)> call = [&owner](const std::any& p) { owner.OnEvent(p); };
+  benchmark::DoNotOptimize(call);
+  for (auto _ : state) {
+    call(empty);
+    benchmark::ClobberMemory();
+  }
+  if (owner.hits != static_cast<long>(state.iterations())) state.SkipWithError("the call was missed");
+}
+BENCHMARK(BM_PlainStdFunctionCall);
 
 // The yardstick: the same 100 calls through std::function, with nothing around them.
 void BM_PlainLoop100StdFunctions(benchmark::State& state) {

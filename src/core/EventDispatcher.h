@@ -9,10 +9,13 @@
 // delivered completely before the outer one goes on. Nothing is caught: a handler that throws
 // ends the post (later handlers and tiers are skipped) and the exception reaches the poster.
 //
-// Lists are shared and replaced on change (copy on write), so a post holds the list of the
-// moment without copying it; registering outside a post appends in place.
+// Lists are replaced on change only while a post walks them (copy on write): the post goes on
+// over the list of the moment, which is kept until the outermost post ends. Outside a post a
+// change is made in place. A post's fixed cost is small: events with small numbers find their
+// lists through a table instead of a hash look-up, and nothing is allocated or counted per post.
 
 #include <any>
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -26,7 +29,10 @@ namespace lumora {
 
 class EventDispatcher : public LazySingleton<EventDispatcher> {
  public:
-  using ListenerList = std::vector<EventCallback>;
+  // An event's handlers in one tier, and how many posts are going through them right now.
+  struct ListenerList : std::vector<EventCallback> {
+    int walkers = 0;
+  };
   using ListenerMap = std::unordered_map<EventID, std::shared_ptr<ListenerList>>;
 
   // Appends the handler to the event's list in that tier (again if it is already there).
@@ -42,13 +48,33 @@ class EventDispatcher : public LazySingleton<EventDispatcher> {
   // The tier's map, for inspection (an empty map for a tier outside the three).
   const ListenerMap& Listeners(EventType eventType) const;
 
+  ~EventDispatcher() override;
+
  private:
+  // Events numbered below this find their lists in `slots_`; all are in the maps.
+  static constexpr size_t kSlots = 256;
+  using Slots = std::array<std::shared_ptr<ListenerList>*, kSlots>;
+
   ListenerMap* MapOf(EventType eventType);
-  static void Deliver(ListenerMap& map, EventID eventID, const std::any& param);
+  Slots& SlotsOf(const ListenerMap& map);
+  std::shared_ptr<ListenerList>* Find(ListenerMap& map, EventID eventID);
+  ListenerList& Writable(std::shared_ptr<ListenerList>& list);
+  // One post under way, innermost first: a handler that destroys the bus (the whole scene at
+  // once) marks every one, and they stop without touching it again.
+  struct PostFrame {
+    bool destroyed = false;
+    PostFrame* outer = nullptr;
+  };
+  // False when the bus was destroyed by a handler.
+  bool Deliver(ListenerMap& map, EventID eventID, const std::any& param, const PostFrame& frame);
 
   ListenerMap _earlyListeners;
   ListenerMap _normalListeners;
   ListenerMap _lateListeners;
+  std::array<Slots, 3> slots_{};  // per tier: the map entry of each small event number
+  std::vector<std::shared_ptr<ListenerList>> retired_;  // replaced while walked; freed after the post
+  PostFrame* posts_ = nullptr;                          // the posts under way
+  int posting_ = 0;                                     // their number
 };
 
 }  // namespace lumora
