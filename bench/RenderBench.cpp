@@ -1,6 +1,9 @@
-// Headless frames of a 540x960 scene of 200 moving, overlapping sprites: with drawing (SDL's
-// software renderer into the offscreen surface) and without. items_per_second is frames per
-// second. Also the time from nothing to the first drawn frame of the demo scene.
+// Headless frames of a 540x960 scene of 200 moving, overlapping sprites that scale and turn
+// every frame as real levels' sprites do: with drawing (the engine's rasteriser) and without.
+// items_per_second is frames per second. Also the time from nothing to the first drawn frame of
+// the demo scene, against a bare SDL program doing the same (a software renderer on a surface
+// of that size, the scene's picture decoded, uploaded and drawn once).
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -37,7 +40,8 @@ std::shared_ptr<Sprite> MakePicture() {
   return Sprite::FromImage(image, "bench", 100);
 }
 
-// Drifts every frame and, for a quarter of the sprites, turns, so transforms change as in play.
+// Drifts, breathes in size and, for a quarter of the sprites, turns every frame, so every
+// sprite lands on new pixels at a new scale each frame, as in play.
 class Drift : public Component {
  public:
   float phase = 0;
@@ -45,6 +49,8 @@ class Drift : public Component {
   void Update() override {
     phase += 0.02f;
     if (turn) transform()->SetLocalEulerAngles({0, 0, phase * 30});
+    const float size = 1.0f + 0.25f * std::sin(phase * 1.7f);
+    transform()->SetLocalScale({size, size, 1});
     Vector3 p = transform()->localPosition();
     p.x += std::sin(phase) * 0.01f;
     transform()->SetLocalPosition(p);
@@ -115,6 +121,34 @@ void BM_DemoSceneToFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DemoSceneToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The peer: SDL alone making the same first frame of the same size.
+void BM_BareSdlFirstFrame(benchmark::State& state) {
+  const std::string png = std::string(LUMORA_SOURCE_DIR) + "/assets/images/tools/brush.png";
+  for (auto _ : state) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    std::string error;
+    const auto picture = Image::LoadPng(png, &error);
+    if (!renderer || !picture) {
+      state.SkipWithError(("no bare SDL frame: " + error + SDL_GetError()).c_str());
+      break;
+    }
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                             picture->width(), picture->height());
+    SDL_UpdateTexture(texture, nullptr, picture->pixels().data(), picture->width() * 4);
+    SDL_SetRenderDrawColor(renderer, 25, 25, 30, 255);
+    SDL_RenderClear(renderer);
+    const SDL_Rect where{200, 400, picture->width(), picture->height()};
+    SDL_RenderCopy(renderer, texture, nullptr, &where);
+    SDL_RenderFlush(renderer);
+    benchmark::DoNotOptimize(surface->pixels);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+}
+BENCHMARK(BM_BareSdlFirstFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

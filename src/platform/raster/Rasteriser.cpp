@@ -349,29 +349,50 @@ void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
   while (from > 0 && !CoversSurface(commands[from - 1], view)) --from;
   if (from > 0) --from;
 
-  // The first commands, when they are what they were last frame (the backdrop under an
-  // animated scene), are not drawn again: the buffer as it stood after them comes back.
+  // The first commands from there, when they are what they were last frame (the backdrop under
+  // an animated scene), are not drawn again: the buffer as it stood after them comes back.
   keys_.clear();
   for (const DrawCommand& c : commands) keys_.push_back(KeyOf(c));
-  size_t same = 0;
-  while (same < keys_.size() && same < lastKeys_.size() && keys_[same] == lastKeys_[same]) ++same;
+  size_t same = 0;  // commands from `from` equal to last frame's from its own first drawn one
+  while (from + same < keys_.size() && lastFrom_ + same < lastKeys_.size() &&
+         keys_[from + same] == lastKeys_[lastFrom_ + same])
+    ++same;
   std::swap(keys_, lastKeys_);
-  const bool viewSame = SameView(view, prefixView_);
+  lastFrom_ = from;
+  // World commands move with the camera; the surface's size and its clear colour count too.
+  const bool viewSame = view.width == prefixView_.width && view.height == prefixView_.height &&
+                        (from > 0 || view.background == prefixView_.background) &&
+                        (!prefixHasWorld_ || (view.eye == prefixView_.eye &&
+                                              view.pixelsPerUnit == prefixView_.pixelsPerUnit &&
+                                              view.hasCamera == prefixView_.hasCamera));
   size_t start = from;
-  if (prefixCount_ > 0 && viewSame && prefixFrom_ == from && from + prefixCount_ <= same) {
+  if (prefixCount_ > 0 && viewSame && prefixFrom_ == from && prefixCount_ <= same) {
     std::copy(prefixPixels_.begin(), prefixPixels_.end(), pixels_.begin());
     start = from + prefixCount_;
   } else {
     prefixCount_ = 0;
     if (from == 0) Clear(view.background);
   }
-  // Worth keeping when more of the frame stayed the same than what is kept.
-  const size_t keep = same > from && same - from > prefixCount_ ? same - from : 0;
+  // Worth keeping when more of the frame stayed the same than what is kept. While the camera
+  // moves, world commands will not stay: only the canvases before the first of them are kept.
+  size_t lasting = same;
+  const bool cameraMoved = view.eye != lastView_.eye || view.pixelsPerUnit != lastView_.pixelsPerUnit;
+  if (cameraMoved)
+    for (size_t j = 0; j < same; ++j)
+      if (!commands[from + j].screenSpace) {
+        lasting = j;
+        break;
+      }
+  lastView_ = view;
+  const size_t keep = lasting > prefixCount_ ? lasting : 0;
+  bool world = false;
   for (size_t i = start; i < commands.size(); ++i) {
     const DrawCommand& command = commands[i];
     if (command.screenSpace || view.hasCamera) Draw(command, view);
+    world = world || !command.screenSpace;
     if (keep > 0 && i + 1 == from + keep) {
       prefixPixels_ = pixels_;
+      prefixHasWorld_ = (start > from && prefixHasWorld_) || world;
       prefixCount_ = keep;
       prefixFrom_ = from;
       prefixView_ = view;

@@ -84,7 +84,10 @@ class Rasteriser : public RenderBackend {
   std::vector<uint32_t> prefixPixels_;
   size_t prefixCount_ = 0;  // commands it holds, from prefixFrom_
   size_t prefixFrom_ = 0;
+  bool prefixHasWorld_ = false;  // then it moves with the camera
+  size_t lastFrom_ = 0;          // last frame's first drawn command
   FrameView prefixView_;
+  FrameView lastView_;
   std::string key_;  // reused for text cache look-ups
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -333,26 +334,31 @@ TEST_F(RasteriserTest, FramesThatKeepTheirFirstCommandsLookAsIfDrawnAfresh) {
   auto noise = std::make_shared<Image>(64, 64);
   for (size_t i = 0; i < noise->pixels().size(); ++i)
     noise->MutablePixels()[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
-  FrameView view;
-  view.width = 100;
-  view.height = 100;
-  view.hasCamera = true;
-  view.pixelsPerUnit = 10;
-  for (int i = 0; i < 8; ++i) {
-    if (i == 3) {
-      noise->PixelAt(30, 30)[0] ^= 0xFF;
-      noise->Touch({30, 30, 1, 1});
+  for (const bool onScreen : {false, true}) {  // the backdrop in the world, or on a canvas
+    FrameView view;
+    view.width = 100;
+    view.height = 100;
+    view.hasCamera = true;
+    view.pixelsPerUnit = 10;
+    for (int i = 0; i < 9; ++i) {
+      if (i == 3) {
+        noise->PixelAt(30, 30)[0] ^= 0xFF;
+        noise->Touch({30, 30, 1, 1});
+      }
+      if (i >= 6) view.eye = {0.5f * static_cast<float>(i - 5), -0.3f};  // the camera moves on
+      DrawList list;
+      const Vector2 world[4] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};  // the whole surface
+      const Vector2 screen[4] = {{0, 100}, {100, 100}, {100, 0}, {0, 0}};
+      list.AddQuad(onScreen ? screen : world, i == 4 ? Color{1, 1, 1, 0.5f} : Color::White(), noise, onScreen, -1);
+      const Vector2 mover[4] = {{-4.0f + static_cast<float>(i), -1}, {-2.0f + static_cast<float>(i), -1},
+                                {-2.0f + static_cast<float>(i), 1}, {-4.0f + static_cast<float>(i), 1}};
+      list.AddQuad(mover, {1, 0, 0, 0.7f}, nullptr, false, 0, 1);
+      list.Sort();
+      if (onScreen) std::rotate(list.commands().begin(), list.commands().end() - 1, list.commands().end());
+      raster_.DrawFrame(list, view);
+      Rasteriser fresh(fonts_);
+      fresh.DrawFrame(list, view);
+      EXPECT_TRUE(raster_.ToImage().pixels() == fresh.ToImage().pixels()) << "frame " << i << (onScreen ? " on screen" : "");
     }
-    if (i == 6) view.eye = {0.5f, -0.3f};
-    DrawList list;
-    const Vector2 backdrop[4] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};  // the whole surface, in the world
-    list.AddQuad(backdrop, i == 4 ? Color{1, 1, 1, 0.5f} : Color::White(), noise);
-    const Vector2 mover[4] = {{-4.0f + i, -1}, {-2.0f + i, -1}, {-2.0f + i, 1}, {-4.0f + i, 1}};
-    list.AddQuad(mover, {1, 0, 0, 0.7f}, nullptr, false, 0, 1);
-    list.Sort();
-    raster_.DrawFrame(list, view);
-    Rasteriser fresh(fonts_);
-    fresh.DrawFrame(list, view);
-    EXPECT_TRUE(raster_.ToImage().pixels() == fresh.ToImage().pixels()) << "frame " << i;
   }
 }
