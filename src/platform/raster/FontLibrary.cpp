@@ -157,7 +157,8 @@ std::vector<FontLibrary::Line> FontLibrary::Layout(Face& face, const std::u32str
     if (wrapWidth <= 0 || whole <= wrapWidth) {
       lines.push_back({start, end, whole});
     } else {
-      // Greedy: as many words as fit; a word wider than the box stands on its own line.
+      // Greedy: as many words as fit; a word wider than the box on its own (a sentence of
+      // CJK text, which has no spaces) is broken where it reaches the edge.
       size_t lineBegin = start, lineEnd = start;
       size_t w = start;
       while (w < end) {
@@ -166,6 +167,12 @@ std::vector<FontLibrary::Line> FontLibrary::Layout(Face& face, const std::u32str
         if (lineEnd > lineBegin && widthOf(lineBegin, wordEnd) > wrapWidth) {
           lines.push_back({lineBegin, lineEnd, widthOf(lineBegin, lineEnd)});
           lineBegin = w;
+        }
+        while (wordEnd - lineBegin > 1 && widthOf(lineBegin, wordEnd) > wrapWidth) {
+          size_t fits = lineBegin + 1;
+          while (fits + 1 <= wordEnd && widthOf(lineBegin, fits + 1) <= wrapWidth) ++fits;
+          lines.push_back({lineBegin, fits, widthOf(lineBegin, fits)});
+          lineBegin = fits;
         }
         lineEnd = wordEnd;
         w = wordEnd + 1;

@@ -333,11 +333,6 @@ uint64_t KeyOf(const DrawCommand& c) {
   return h;
 }
 
-bool SameView(const FrameView& a, const FrameView& b) {
-  return a.width == b.width && a.height == b.height && a.background == b.background && a.eye == b.eye &&
-         a.pixelsPerUnit == b.pixelsPerUnit && a.hasCamera == b.hasCamera;
-}
-
 }  // namespace
 
 void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
