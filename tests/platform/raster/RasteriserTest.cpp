@@ -259,6 +259,13 @@ TEST_F(RasteriserTest, TextTakesTheLabelsFontTintAndAlignment) {
   Draw(label("DejaVuSans-Bold", Color::White(), TextAlign::LowerRight));
   EXPECT_EQ(Lit(0, 0, 50, 50), 0);
   EXPECT_GT(Lit(50, 50, 100, 100), regular) << "the bold face, found by its file name, is heavier";
+
+  // A CJK label in the face the localization chose for it.
+  raster_.Clear(Color::Black());
+  DrawCommand cjk = label("NotoSansCJKjp-Lumora", Color::White(), TextAlign::MiddleCenter);
+  cjk.text.text = "再試行";
+  Draw(cjk);
+  EXPECT_GT(Lit(0, 0, 100, 100), 150);
   EXPECT_EQ(log_.Count(LogLevel::Warning), 0u);
 }
 
