@@ -46,6 +46,8 @@ class Bot {
   void Tick();
 
   bool fingerDown() const { return down_; }
+  // Lets go of whatever the finger holds, as a player does to tap a button on screen.
+  void Lift() { Up(); }
   int64_t presses() const { return presses_; }
 
  private:

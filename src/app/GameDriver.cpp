@@ -174,6 +174,7 @@ void GameDriver::Tick() {
     }
     case Phase::Playing:
       if (choice_ != Choice::None) {
+        if (bot_) bot_->Lift();  // the tool is let go before the panel's buttons are tapped
         AnswerOnPanel();
       } else if (bot_) {
         bot_->Tick();
@@ -309,19 +310,17 @@ void GameDriver::AnswerOnPanel() {
     return;
   }
   if (panel->alpha < 1 || !panel->interactable) {
-    if (choicePressed_) choice_ = Choice::None;  // the panel closed on the answer
+    // The panel closed on this choice's answer: the level goes on, and so does the bot.
+    if (choicePressed_) choice_ = Choice::None;
     return;
   }
-  if (releaseAt_) return;  // one press at a time
-  if (choice_ == Choice::Item && !itemChosen_) {
+  if (releaseAt_ || choicePressed_) return;  // one press at a time, one answer per choice
+  if (choice_ == Choice::Item) {
     const SelectItem* first = hud->btnSelectItems.empty() ? nullptr : hud->btnSelectItems.front().get();
-    if (first && PressButton(first->button.get())) itemChosen_ = true;
+    if (first && PressButton(first->button.get())) choicePressed_ = true;
     return;
   }
-  if (PressButton(hud->btnNextStep.get())) {
-    choicePressed_ = true;
-    itemChosen_ = false;
-  }
+  if (PressButton(hud->btnNextStep.get())) choicePressed_ = true;
 }
 
 bool GameDriver::PressHomePlay() {

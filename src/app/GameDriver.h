@@ -162,8 +162,7 @@ class GameDriver {
   bool waitFirstFrame_ = false;
   std::optional<engine::Vector2> releaseAt_;  // the press to lift in the next frame
   Choice choice_ = Choice::None;
-  bool itemChosen_ = false;     // the first item was pressed on the open panel
-  bool choicePressed_ = false;  // the panel's next-step button was pressed
+  bool choicePressed_ = false;  // this choice was answered on the panel (item or next-step button)
   std::vector<LevelOutcome> outcomes_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // what the data-loaded handler checks
 };

@@ -117,6 +117,7 @@ void UIIngame::Start() {
     if (!hud.isOutro) Post(EventID::ShowListLevel);
   });
   Reset();
+  UpdateText();
   languageChanged_ = engine::Localization::OnLanguageChanged([self] {
     if (UIIngame* live = self.get()) {
       live->UpdateText();
@@ -144,8 +145,10 @@ void UIIngame::UpdateText() {
   engine::Text* caption = txtQuestion.get();
   if (!caption) return;
   caption->SetText(currentHint.empty() ? std::string() : engine::Localization::Localize(currentHint));
-  if (engine::RectTransform* plate = bgText.get())
+  if (engine::RectTransform* plate = bgText.get()) {
     plate->sizeDelta = {caption->preferredWidth() + 150, caption->preferredHeight() + 40};
+    plate->gameObject()->SetActive(!currentHint.empty());  // no empty plate over the level
+  }
 }
 
 // --- Level ----------------------------------------------------------------------------------
@@ -326,10 +329,12 @@ void UIIngame::RequestConfirmItemHandler() {
   OpenPanel();
   SetShown(btnNextStep, true);
   SetShown(btnReplayStep, false);
+  // The panel closes before the answer goes out: the level may offer the next choice at once,
+  // in the same call, and that panel must stay open.
   Rebind(btnNextStep.get(), [this] {
     listSelectItemsUnlock.clear();
-    Post(EventID::ConfirmItem);
     ClosePanel();
+    Post(EventID::ConfirmItem);
   });
   for (size_t n = 0; n < btnSelectItems.size(); ++n) {
     SelectItem* item = btnSelectItems[n].get();
@@ -351,8 +356,8 @@ void UIIngame::SelectMainItemHandler(const std::any& payload) {
   SetShown(btnNextStep, true);
   SetShown(btnReplayStep, false);
   Rebind(btnNextStep.get(), [this] {
-    Post(EventID::ConfirmMainItem, false);
     ClosePanel();
+    Post(EventID::ConfirmMainItem, false);
   });
   for (size_t n = 0; n < btnSelectItems.size(); ++n)
     if (SelectItem* item = btnSelectItems[n].get()) item->gameObject()->SetActive(n == 0);
@@ -361,8 +366,8 @@ void UIIngame::SelectMainItemHandler(const std::any& payload) {
   if (!first) return;
   Rebind(first->button.get(), [this] {
     ShowRewardChoseItem([this] {
-      Post(EventID::ConfirmMainItem, true);
       ClosePanel();
+      Post(EventID::ConfirmMainItem, true);
     });
   });
   const auto stage = CurrentStage();

@@ -1,5 +1,6 @@
 #include "screens/UIListLevel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/SoundManager.h"
@@ -48,10 +49,14 @@ void UIListLevel::Start() {
     });
   if (engine::Button* setting = btnSetting.get())
     setting->onClick.AddListener([] { EventDispatcher::Instance().PostEvent(EventID::ShowSetting); });
-  // The cells stand in the middle of the list's width.
+  // The columns stand in the middle of the list's width (with one column: half of what the
+  // cell leaves free; the rows of a wider grid are centred the same way as a whole).
   if (engine::GridView* grid = gridView.get())
-    if (const auto* rect = grid->gameObject()->GetComponent<engine::RectTransform>())
-      grid->padding.left = static_cast<int>(std::trunc((rect->rect().width - grid->cellSize.x) * 0.5f));
+    if (const auto* rect = grid->gameObject()->GetComponent<engine::RectTransform>()) {
+      const int columns = std::max(1, grid->columnCount);
+      const float rowWidth = static_cast<float>(columns) * grid->cellSize.x + static_cast<float>(columns - 1) * grid->spacing.x;
+      grid->padding.left = static_cast<int>(std::trunc((rect->rect().width - rowWidth) * 0.5f));
+    }
 }
 
 void UIListLevel::Show(std::function<void()> onDone) {

@@ -4,6 +4,7 @@
 
 #include "core/EventDispatcher.h"
 #include "data/LanguageObj.h"
+#include "data/LocalizationText.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -28,8 +29,14 @@ void UISetting::OnDisable() {
 }
 
 void UISetting::Start() {
-  if (engine::Text* label = txtAppVersion.get())
-    label->SetText(VersionText(engine::Services::Get().device().version));
+  // The label may carry the table's "Version {0}": the number then goes into its text.
+  if (engine::Text* label = txtAppVersion.get()) {
+    const std::string version = VersionText(engine::Services::Get().device().version);
+    if (auto* localized = label->gameObject()->GetComponent<LocalizationText>())
+      localized->SetArguments({version});
+    else
+      label->SetText(version);
+  }
   if (engine::Button* back = btnBack.get())
     back->onClick.AddListener([] { EventDispatcher::Instance().PostEvent(EventID::HideSetting); });
   if (engine::Button* language = btnLanguage.get())

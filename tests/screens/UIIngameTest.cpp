@@ -236,6 +236,25 @@ TEST_F(UIIngameTest, AChoiceAmongThreeChargesOnlyForThePaidItemsUntilConfirmed) 
   EXPECT_TRUE(hud_->listSelectItemsUnlock.empty());
 }
 
+TEST_F(UIIngameTest, AnOfferTheLevelMakesWhileTheLastAnswerGoesOutStaysOpen) {
+  // The level answers ConfirmItem by offering its optional step in the same call.
+  EventDispatcher::Instance().RegisterListener(EventID::ConfirmItem, EventCallback(this, "Offer", [this](const std::any&) {
+    Post(EventID::SelectMainItem, SelectItemInfo{MakeupStep::NOSE, 1});
+  }));
+  Post(EventID::InitLevel);
+  Post(EventID::SelectItem, SelectItemInfo{MakeupStep::LIPSTICK, 2});
+  Seconds(0.6);
+  Press(0);
+  Post(EventID::RequestConfirmItem);
+  Seconds(0.6);
+  hud_->btnNextStep->onClick.Invoke();
+  Seconds(0.6);
+  EXPECT_FLOAT_EQ(hud_->cgSelectItem->alpha, 1.0f);
+  EXPECT_TRUE(hud_->cgSelectItem->interactable);
+  EXPECT_TRUE(Badge(0)) << "the optional item is on offer";
+  EventDispatcher::Instance().RemoveListener(EventID::ConfirmItem, EventCallback(this, "Offer", nullptr));
+}
+
 TEST_F(UIIngameTest, ARewardThatIsNotAvailableLogsItsFailureAndChoosesNothing) {
   ChangeConfig([](engine::ServicesConfig& c) { c.mediation.rewarded.loadFailRate = 1; });
   Post(EventID::InitLevel);

@@ -89,7 +89,7 @@ class UIListLevelTest : public testing_support::EngineTest {
 TEST_F(UIListLevelTest, FirstOpeningWithFiftyStagesScrollsToTheCurrentOneAndMakesOnlyTheCellsInView) {
   Build(50, 7, 8);
   Open();
-  EXPECT_EQ(grid_->padding.left, 350);  // (1000 - 300) / 2: the cells stand in the middle
+  EXPECT_EQ(grid_->padding.left, 30);  // (1000 - 3 x 300 - 2 x 20) / 2: the columns stand in the middle
   EXPECT_EQ(grid_->itemCount(), 50);
   const std::vector<int> shown = grid_->ShownItems();
   ASSERT_FALSE(shown.empty());
