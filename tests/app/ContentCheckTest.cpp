@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 TEST(ContentCheck, ShippedLevelsPass) {
   std::ostringstream out;
   EXPECT_EQ(lumora::RunContentCheck(fs::path(LUMORA_SOURCE_DIR) / "assets", out), 0) << out.str();
-  EXPECT_NE(out.str().find("check-content: 4 templates, 0 problems"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("check-content: 40 templates, 0 problems"), std::string::npos) << out.str();
 }
 
 // A folder of assets with one template, plus the shipped skeletons (the fixtures name the girl).

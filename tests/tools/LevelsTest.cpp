@@ -1,0 +1,44 @@
+// The generated stage templates (tools/make_levels.py expands tools/levels/levels.txt into
+// assets/levels/Level_N.json and assets/addressables.json): the source reproduces the committed
+// files, and a source naming a part that does not exist is refused with its file and line and
+// writes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/Command.h"
+#include "support/EngineFixture.h"
+
+namespace fs = std::filesystem;
+using testing_support::CommandResult;
+using testing_support::Quoted;
+using testing_support::RunCommand;
+
+namespace {
+
+fs::path Tool() { return testing_support::SourceDir() / "tools" / "make_levels.py"; }
+
+bool HavePython() { return RunCommand("python3 --version").status == 0; }
+
+}  // namespace
+
+TEST(LevelsTest, SourceReproducesTheCommittedTemplates) {
+  if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
+  const CommandResult run = RunCommand("python3 " + Quoted(Tool().string()) + " --check");
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(LevelsTest, AnUnknownPartIsRefusedWithItsLine) {
+  if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
+  const testing_support::TempDir dir;
+  const fs::path source = dir.path() / "levels.txt";
+  std::ofstream(source) << "# a level line and a broken one\nLevel_5 girl foam shower | fine\n"
+                        << "Level_6 girl foam sparkle_dust | broken\n";
+  const CommandResult run =
+      RunCommand("python3 " + Quoted(Tool().string()) + " --source " + Quoted(source.string()) + " --check");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("levels.txt:3"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("sparkle_dust"), std::string::npos) << run.output;
+}
