@@ -1,7 +1,7 @@
 // Switching the language on a 540x960 headless screen full of labels: every text of the table
 // on its own label (about fifty, the game's screens together), each following the language.
 // One iteration is the switch and the whole frame after it: every label takes its new text,
-// picks its font and is measured, laid out, rasterised by SDL_ttf and drawn. Goal: 20 ms.
+// picks its font and is measured, laid out, rasterised by stb_truetype and drawn. Goal: 20 ms.
 // The texts of a language are not in the text cache when it is switched to (the cache is
 // aged out between iterations, outside the timing), so every label is rasterised afresh.
 // Also a frame with no change, where nothing is rasterised.

@@ -10,7 +10,7 @@
 //   assets/scenes/main.json: Canvas/HUD/Next/Label: "hud_next": Japanese: no glyph for U+30EC 'レ' in DejaVuSans
 //   assets/scenes/main.json: Canvas/HUD/Next/Label: "hud_next": German: 212 x 48 does not fit 180 x 60 at size 40
 //
-// A label is measured as the window draws it (SDL_ttf on the font the label picks for the
+// A label is measured as both backends draw it (FontLibrary on the font the label picks for the
 // text), at its own size, in its own rectangle as the scene lays it out; a wrapping label may
 // use several lines but must stay inside its rectangle. A text with "{0}" and no arguments on
 // the label is measured with "888" in their place (the widest level number the game shows).
