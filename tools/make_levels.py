@@ -19,6 +19,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_characters  # noqa: E402  (the characters' colours, for skin-coloured paints)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "assets", "levels")
 ADDRESSABLES = os.path.join(ROOT, "assets", "addressables.json")
@@ -332,6 +335,14 @@ def expand(level):
                 if not same:
                     have.append(n)
     skeleton = level["character"]
+    if skeleton != "girl" and skeleton not in make_characters.CHARACTERS:
+        raise SourceError("%s: %s: no character %r (girl or one of tools/make_characters.py)" %
+                          (level["where"], level["name"], skeleton))
+    tint = skin_tint(skeleton)
+    for z in zones:
+        for mask in walk_components(z, "ScratchMask"):
+            if tint and mask["fields"].get("picture") in SKIN_PICTURES:
+                mask["fields"]["color"] = tint
     doc_text = json.dumps(steps)
     doc_text = doc_text.replace('"girl/', '"%s/' % skeleton) if skeleton != "girl" else doc_text
     steps = json.loads(doc_text)
@@ -364,6 +375,29 @@ def expand(level):
 def hand_written_node(template, name):
     with open(os.path.join(LEVELS, template + ".json"), encoding="utf-8") as f:
         return next(c for c in json.load(f)["children"] if c["name"] == name)
+
+
+# Skin-coloured paints (a shaved patch, foundation) are drawn in the girl's skin; on another
+# character they are tinted so that they match that character's skin.
+SKIN_PICTURES = ("levels/pictures/skin_patch", "levels/pictures/foundation", "images/zones/foundation",
+                 "images/zones/concealer_l", "images/zones/concealer_r")
+
+
+def skin_tint(character):
+    if character == "girl":
+        return None
+    own = make_characters.CHARACTERS[character]["colours"]["skin"]
+    base = make_characters.GIRL["skin"]
+    channel = lambda c, i: int(c[1 + 2 * i:3 + 2 * i], 16)
+    return "#" + "".join("%02x" % min(255, round(255 * channel(own, i) / channel(base, i))) for i in range(3))
+
+
+def walk_components(n, kind):
+    for c in n.get("components", []):
+        if c["type"] == kind:
+            yield c
+    for child in n.get("children", []):
+        yield from walk_components(child, kind)
 
 
 def render(doc):

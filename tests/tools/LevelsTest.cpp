@@ -1,5 +1,6 @@
 // The generated stage templates (tools/make_levels.py expands tools/levels/levels.txt into
-// assets/levels/Level_N.json and assets/addressables.json): the source reproduces the committed
+// assets/levels/Level_N.json and assets/addressables.json) and characters (tools/make_characters.py
+// derives assets/skeletons/<name>.json from girl.json): the sources reproduce the committed
 // files, and a source naming a part that does not exist is refused with its file and line and
 // writes nothing.
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using testing_support::RunCommand;
 
 namespace {
 
-fs::path Tool() { return testing_support::SourceDir() / "tools" / "make_levels.py"; }
+fs::path Tool(const char* name = "make_levels.py") { return testing_support::SourceDir() / "tools" / name; }
 
 bool HavePython() { return RunCommand("python3 --version").status == 0; }
 
@@ -26,8 +27,10 @@ bool HavePython() { return RunCommand("python3 --version").status == 0; }
 
 TEST(LevelsTest, SourceReproducesTheCommittedTemplates) {
   if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
-  const CommandResult run = RunCommand("python3 " + Quoted(Tool().string()) + " --check");
-  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* tool : {"make_levels.py", "make_characters.py"}) {
+    const CommandResult run = RunCommand("python3 " + Quoted(Tool(tool).string()) + " --check");
+    EXPECT_EQ(run.status, 0) << tool << ": " << run.output;
+  }
 }
 
 TEST(LevelsTest, AnUnknownPartIsRefusedWithItsLine) {
