@@ -94,20 +94,17 @@ def derive(girl, name, spec):
     return text.replace('"girl/', '"%s/' % name)
 
 
-def main(argv):
-    check = "--check" in argv
-    with open(os.path.join(SKELETONS, "girl.json"), encoding="utf-8") as f:
-        girl = json.load(f)
+def sync(files, check, tool, source):
+    """Writes each changed file of {path: text} (through a temporary file), or with `check`
+    only names the ones that differ; exit status 1 when any differs."""
     bad = 0
-    for name, spec in CHARACTERS.items():
-        path = os.path.join(SKELETONS, name + ".json")
-        text = derive(girl, name, spec)
+    for path, text in files.items():
         old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
         if old == text:
             continue
         if check:
-            print("make_characters: %s differs from what girl.json and the table give" %
-                  os.path.relpath(path, ROOT), file=sys.stderr)
+            print("%s: %s differs from what %s gives (run tools/%s.py)" %
+                  (tool, os.path.relpath(path, ROOT), source, tool), file=sys.stderr)
             bad += 1
         else:
             with open(path + ".tmp", "w", encoding="utf-8") as f:
@@ -116,6 +113,13 @@ def main(argv):
             print("wrote %s" % os.path.relpath(path, ROOT))
     return 1 if bad else 0
 
+
+def main(argv):
+    check = "--check" in argv
+    with open(os.path.join(SKELETONS, "girl.json"), encoding="utf-8") as f:
+        girl = json.load(f)
+    out = {os.path.join(SKELETONS, name + ".json"): derive(girl, name, spec) for name, spec in CHARACTERS.items()}
+    return sync(out, check, "make_characters", "girl.json and the table")
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))

@@ -428,22 +428,7 @@ def main(argv):
     catalogue = {n: "levels/" + n for n in sorted(everything, key=lambda n: int(n.split("_")[1]))}
     out = {os.path.join(LEVELS, n + ".json"): t for n, t in out.items()}
     out[ADDRESSABLES] = json.dumps(catalogue, indent=1) + "\n"
-    bad = 0
-    for path, text in out.items():
-        old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
-        if old == text:
-            continue
-        if check:
-            print("make_levels: %s differs from what %s gives (run tools/make_levels.py)" %
-                  (os.path.relpath(path, ROOT), source), file=sys.stderr)
-            bad += 1
-        else:
-            with open(path + ".tmp", "w", encoding="utf-8") as f:
-                f.write(text)
-            os.replace(path + ".tmp", path)
-            print("wrote %s" % os.path.relpath(path, ROOT))
-    return 1 if bad else 0
-
+    return make_characters.sync(out, check, "make_levels", source)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))
