@@ -13,6 +13,7 @@
 #include "platform/input/PointerBoundary.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
+#include "platform/services/Services.h"
 #include "platform/sdl/SdlWindowBackend.h"
 #include "platform/storage/DataDir.h"
 
@@ -185,6 +186,7 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
     d.maxGameSeconds = o.maxGameSeconds;
     d.screenshotDir = o.screenshotDir;
     d.timeFrames = o.headless && bo.render;
+    d.seed = engine::Services::Get().config().seed;
     d.screenshot = [&backend](const fs::path& file, std::string* why) { return backend->SaveScreenshot(file, why); };
     driver = std::make_unique<GameDriver>(engine, std::move(d), out, err);
   }

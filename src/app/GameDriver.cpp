@@ -115,6 +115,7 @@ GameDriver::GameDriver(engine::Engine& engine, GameDriverOptions options, std::o
         if (FindFirst<UIIngame>(engine_)) {
           choice_ = kind;
           choicePressed_ = false;
+          paidTried_ = false;
         } else {
           Later(answer);
         }
@@ -126,7 +127,7 @@ GameDriver::GameDriver(engine::Engine& engine, GameDriverOptions options, std::o
     listeners_.push_back({EventID::RequestConfirmItem, EventCallback(this, "OnRequestConfirmItem", choice(Choice::Confirm, [] {
                             EventDispatcher::Instance().PostEvent(EventID::ConfirmItem);
                           }))});
-    listeners_.push_back({EventID::SelectMainItem, EventCallback(this, "OnSelectMainItem", choice(Choice::Skip, [] {
+    listeners_.push_back({EventID::SelectMainItem, EventCallback(this, "OnSelectMainItem", choice(Choice::Optional, [] {
                             EventDispatcher::Instance().PostEvent(EventID::ConfirmMainItem, false);
                           }))});
   }
@@ -311,17 +312,40 @@ void GameDriver::AnswerOnPanel() {
   }
   if (panel->alpha < 1 || !panel->interactable) {
     // The panel closed on this choice's answer: the level goes on, and so does the bot.
-    if (choicePressed_) choice_ = Choice::None;
+    if (choicePressed_ || paidTried_) choice_ = Choice::None;
     return;
   }
   if (releaseAt_ || choicePressed_) return;  // one press at a time, one answer per choice
+  if (engine::Services::Get().screen().isShowing()) return;  // a video is on: wait for it
+  const auto item = [hud](size_t i) -> const SelectItem* {
+    return i < hud->btnSelectItems.size() ? hud->btnSelectItems[i].get() : nullptr;
+  };
+  const auto shownWithBadge = [](const SelectItem* it) {
+    return it && it->gameObject()->activeInHierarchy() && it->rewardVideo && it->rewardVideo->activeSelf();
+  };
   if (choice_ == Choice::Item) {
-    const SelectItem* first = hud->btnSelectItems.empty() ? nullptr : hud->btnSelectItems.front().get();
-    if (first && PressButton(first->button.get())) choicePressed_ = true;
+    // A badged item first; when its video did not pay (the panel is still open), the free one.
+    if (!paidTried_) {
+      for (size_t i = hud->btnSelectItems.size(); i-- > 1;)
+        if (shownWithBadge(item(i)) && PressButton(item(i)->button.get())) {
+          paidTried_ = true;
+          return;
+        }
+      paidTried_ = true;
+    }
+    if (item(0) && PressButton(item(0)->button.get())) choicePressed_ = true;
     return;
+  }
+  if (choice_ == Choice::Optional && TakesOptional() && !paidTried_) {
+    if (shownWithBadge(item(0)) && PressButton(item(0)->button.get())) {
+      paidTried_ = true;
+      return;
+    }
   }
   if (PressButton(hud->btnNextStep.get())) choicePressed_ = true;
 }
+
+bool GameDriver::TakesOptional() const { return (o_.seed + static_cast<uint64_t>(current_.level)) % 2 == 0; }
 
 bool GameDriver::PressHomePlay() {
   // A player presses Play once the home screen stands open and nothing covers it.

@@ -60,6 +60,7 @@ struct GameDriverOptions {
   double maxGameSeconds = 600;  // per level; then it is stuck
   std::optional<std::filesystem::path> screenshotDir;  // a PNG at each step's final phase
   bool timeFrames = false;      // every frame is drawn: report the frame times
+  uint64_t seed = 0;            // the run's seed: which optional steps the bot takes
   // Saves the current frame as a PNG; false with the reason (the app passes its backend's).
   std::function<bool(const std::filesystem::path&, std::string*)> screenshot;
 };
@@ -113,8 +114,8 @@ class GameDriver {
  private:
   enum class Phase { WaitData, WaitReady, WaitHome, Asked, Playing, Won, Over };
   // What the HUD's item panel asks: choose among items, confirm the choice, or an optional
-  // item that costs an advert (skipped).
-  enum class Choice { None, Item, Confirm, Skip };
+  // item that costs an advert.
+  enum class Choice { None, Item, Confirm, Optional };
 
   void OnDataLoaded();
   void OnInitLevelInfo(const std::any& param);
@@ -133,8 +134,11 @@ class GameDriver {
   // Presses a button at its centre through the pointer (released in the next frame); false
   // while it is hidden, not interactable or covered by an advert.
   bool PressButton(engine::Button* button);
-  // Answers the HUD's item panel: the first item (for a choice), then its next-step button.
+  // Answers the HUD's item panel as a curious player: on a choice an item with a video badge
+  // (the free first item when the video does not pay), then the next-step button; an optional
+  // item taken on some levels and skipped on others, by the run's seed.
   void AnswerOnPanel();
+  bool TakesOptional() const;
 
   engine::Engine& engine_;
   GameDriverOptions o_;
@@ -163,6 +167,7 @@ class GameDriver {
   std::optional<engine::Vector2> releaseAt_;  // the press to lift in the next frame
   Choice choice_ = Choice::None;
   bool choicePressed_ = false;  // this choice was answered on the panel (item or next-step button)
+  bool paidTried_ = false;      // a badged item was pressed for this choice (its video ran)
   std::vector<LevelOutcome> outcomes_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // what the data-loaded handler checks
 };

@@ -2,6 +2,8 @@
 // whole game from the splash, level after level, with its progress saved and reported.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +176,32 @@ TEST(GameRun, AWholeGameGoesOnFromTheLastWonStageAndReportsEachFirstWinOnce) {
   EXPECT_EQ(lumora::RunSaveTool({"save", "dump", (data.path() / "GameData.gd").string()}, dump, dumpErr), 0)
       << dumpErr.str();
   EXPECT_NE(dump.str().find("Level_4"), std::string::npos) << "the fourth stage is unlocked: " << dump.str();
+}
+
+}  // namespace
+
+namespace {
+
+// The bot answers Level_4's item choice with a badged item (its video pays, then it confirms)
+// and takes the optional step on some seeds and leaves it on others.
+TEST(GameRun, TheBotPaysForABadgedItemAndTakesTheOptionalStepBySeed) {
+  std::map<uint64_t, size_t> videos;  // seed -> rewarded videos that paid
+  for (const uint64_t seed : {1u, 2u}) {
+    TempDir data;
+    CommandLine o = Autoplay(data.path());
+    o.level = "Level_4";
+    lumora::ServicesOptions services;
+    services.seed = seed;
+    engine::Log::SetConsole(false);
+    std::ostringstream out, err;
+    std::vector<LevelOutcome> levels;
+    ASSERT_EQ(App::Run(o, services, std::chrono::steady_clock::now(), out, err, &levels), 0) << err.str();
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0].result, "won");
+    videos[seed] = CountLines(data.path() / engine::Services::kAnalyticsFile, {"ads_reward_show"});
+  }
+  EXPECT_EQ(videos[1], 1u) << "the badged lipstick, paid with one video; the optional step left";
+  EXPECT_EQ(videos[2], 2u) << "and on this seed the optional step is unlocked with a second one";
 }
 
 }  // namespace
