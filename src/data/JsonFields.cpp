@@ -1,6 +1,10 @@
 #include "data/JsonFields.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
+
+#include "platform/storage/JsonReading.h"
 
 namespace lumora {
 
@@ -48,9 +52,9 @@ void JsonFields::Int(const char* key, int32_t& out) {
   const nlohmann::json* v = Take(key);
   if (!v) return;
   if (!v->is_number_integer()) Fail(PointerOf(key), std::string("expected a whole number, found ") + TypeName(*v));
-  const auto n = v->get<int64_t>();
-  if (n < INT32_MIN || n > INT32_MAX) Fail(PointerOf(key), std::to_string(n) + " is outside the 32-bit range");
-  out = static_cast<int32_t>(n);
+  const std::optional<int32_t> n = engine::JsonToInteger<int32_t>(*v);
+  if (!n) Fail(PointerOf(key), engine::JsonKind(*v) + " is outside the 32-bit range");
+  out = *n;
 }
 
 void JsonFields::Bool(const char* key, bool& out) {
@@ -64,6 +68,8 @@ void JsonFields::Float(const char* key, float& out) {
   const nlohmann::json* v = Take(key);
   if (!v) return;
   if (!v->is_number()) Fail(PointerOf(key), std::string("expected a number, found ") + TypeName(*v));
+  if (!(std::fabs(v->get<double>()) <= std::numeric_limits<float>::max()))
+    Fail(PointerOf(key), engine::JsonKind(*v) + " is too large for a float");
   out = v->get<float>();
 }
 

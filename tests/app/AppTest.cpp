@@ -88,6 +88,12 @@ TEST(App, ABrokenSceneExitsWithTheLoadersMessage) {
   EXPECT_NE(r.err.find("broken.json"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("NoSuchComponent"), std::string::npos) << r.err;
 
+  // A number too large for a double ends in the same one message, not in std::terminate.
+  std::ofstream(scene) << R"({"objects": [{"name": "A", "transform": {"position": [1e400, 0]}}]})";
+  const Outcome overflow = RunApp(o);
+  EXPECT_EQ(overflow.code, CommandLine::kExitFailure);
+  EXPECT_NE(overflow.err.find("broken.json: line 1, column"), std::string::npos) << overflow.err;
+
   o.scene = "scenes/nowhere";
   const Outcome missing = RunApp(o);
   EXPECT_EQ(missing.code, CommandLine::kExitFailure);

@@ -66,13 +66,17 @@ TEST_F(BrokenContent, ReportsFilePathAndRuleForEachBrokenInvariant) {
 TEST_F(BrokenContent, RefusedTemplateIsReportedWithTheLoadersPlace) {
   Write("Level_8.json", R"({"name": "Level_8", "components": [{"type": "LevelMakeUp", "fields": {"zoomFinnish": 1}}]})");
   Write("Level_9.json", R"({"name": "Level_9", "children": [)");
+  // Too large for a double: the parser's range error used to end the check in std::terminate.
+  Write("Level_10.json", R"({"name": "Level_10", "transform": {"scale": 1e400}})");
   const std::string out = Check(1);
   const std::string eight = (dir_ / "levels" / "Level_8.json").string();
   EXPECT_NE(out.find(eight + ": refused: "), std::string::npos) << out;
   EXPECT_NE(out.find("/components/0/fields"), std::string::npos) << out;
   EXPECT_NE(out.find("zoomFinnish"), std::string::npos) << out;
   EXPECT_NE(out.find((dir_ / "levels" / "Level_9.json").string() + ": refused: "), std::string::npos) << out;
-  EXPECT_NE(out.find("2 templates, 2 problems"), std::string::npos) << out;
+  EXPECT_NE(out.find((dir_ / "levels" / "Level_10.json").string() + ": refused: "), std::string::npos) << out;
+  EXPECT_NE(out.find("number overflow parsing '1e400'"), std::string::npos) << out;
+  EXPECT_NE(out.find("3 templates, 3 problems"), std::string::npos) << out;
 }
 
 TEST_F(BrokenContent, TemplateWithoutLevelAtItsRootIsAProblem) {

@@ -9,6 +9,7 @@
 #include "platform/log/Log.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/prefab/PrefabData.h"
+#include "platform/storage/JsonReading.h"
 
 namespace engine {
 namespace detail {
@@ -31,13 +32,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A short picture of a value for messages: "\"far\"", "[1,2]", "an object".
-std::string Show(const Json& j) {
-  if (j.is_object()) return "an object";
-  std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (text.size() > 40) text = text.substr(0, 37) + "...";
-  return text;
-}
+// A short picture of a value for messages: "\"far\"", "12", "a list", "an object".
+std::string Show(const Json& j) { return JsonKind(j); }
 
 std::string Demangled(std::type_index type) {
   int status = 0;
@@ -47,9 +43,12 @@ std::string Demangled(std::type_index type) {
   return text;
 }
 
+// A number that fits a float: 1e300 is refused, not read as infinity.
 bool ReadFloat(const Json& j, float& out) {
   if (!j.is_number()) return false;
-  out = j.get<float>();
+  const double v = j.get<double>();
+  if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return false;
+  out = static_cast<float>(v);
   return true;
 }
 
@@ -89,6 +88,10 @@ void FieldReader::RejectUnreadKeys() {
   }
 }
 
+size_t FieldReader::SizeOf(const nlohmann::json& j) { return j.size(); }
+const nlohmann::json& FieldReader::ElementAt(const nlohmann::json& j, size_t i) { return j.at(i); }
+bool FieldReader::IsNull(const nlohmann::json& j) { return j.is_null(); }
+
 FieldReader FieldReader::Nested(const nlohmann::json& fields, const std::string& ptr, std::string owner) {
   return FieldReader(ctx_, fields, ptr, std::move(owner));
 }
@@ -107,15 +110,13 @@ bool FieldReader::ReadBool(const nlohmann::json& j, bool& out, const std::string
 bool FieldReader::ReadInteger(const nlohmann::json& j, long long& out, long long min, long long max,
                               const std::string& ptr) {
   long long v = 0;
-  if (j.is_number_unsigned()) {
-    const auto u = j.get<unsigned long long>();
-    if (u > static_cast<unsigned long long>(max)) {
+  if (j.is_number_integer()) {
+    const std::optional<long long> whole = JsonToInteger<long long>(j);
+    if (!whole) {
       Error(ptr, Show(j) + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
       return false;
     }
-    v = static_cast<long long>(u);
-  } else if (j.is_number_integer()) {
-    v = j.get<long long>();
+    v = *whole;
   } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>() &&
              std::fabs(j.get<double>()) < 9.0e18) {
     v = static_cast<long long>(j.get<double>());
@@ -131,12 +132,17 @@ bool FieldReader::ReadInteger(const nlohmann::json& j, long long& out, long long
   return true;
 }
 
-bool FieldReader::ReadNumber(const nlohmann::json& j, double& out, const std::string& ptr) {
+bool FieldReader::ReadNumber(const nlohmann::json& j, double& out, double largest, const std::string& ptr) {
   if (!j.is_number()) {
     Error(ptr, "expected a number, found " + Show(j));
     return false;
   }
-  out = j.get<double>();
+  const double v = j.get<double>();
+  if (!(std::fabs(v) <= largest)) {
+    Error(ptr, Show(j) + " is out of range for this field (at most " + detail::DescribeJsonNumber(largest) + ")");
+    return false;
+  }
+  out = v;
   return true;
 }
 

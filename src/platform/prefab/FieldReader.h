@@ -34,7 +34,7 @@
 #include <typeindex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/math/Math.h"
 #include "platform/scene/GameObject.h"
@@ -141,7 +141,8 @@ class FieldReader {
 
   bool ReadBool(const nlohmann::json& j, bool& out, const std::string& ptr);
   bool ReadInteger(const nlohmann::json& j, long long& out, long long min, long long max, const std::string& ptr);
-  bool ReadNumber(const nlohmann::json& j, double& out, const std::string& ptr);
+  // A number no larger in size than `largest` (the field type's own limit).
+  bool ReadNumber(const nlohmann::json& j, double& out, double largest, const std::string& ptr);
   bool ReadString(const nlohmann::json& j, std::string& out, const std::string& ptr);
   bool ReadEnum(const nlohmann::json& j, std::type_index type, long long min, long long max, long long& out,
                 const std::string& ptr);
@@ -155,6 +156,11 @@ class FieldReader {
   detail::RefTarget ResolveRef(const nlohmann::json& j, const std::string& ptr, const detail::RefQuery& query);
   void ReadRecord(const nlohmann::json& j, const std::string& ptr, std::type_index type, void* record);
   FieldReader Nested(const nlohmann::json& fields, const std::string& ptr, std::string owner);
+  // What the templates below ask of a value, out of line so that this header needs only the
+  // JSON library's forward declarations.
+  static size_t SizeOf(const nlohmann::json& j);
+  static const nlohmann::json& ElementAt(const nlohmann::json& j, size_t i);
+  static bool IsNull(const nlohmann::json& j);
 
   template <class T>
   static constexpr long long MaxOf() {
@@ -180,7 +186,7 @@ class FieldReader {
         out = static_cast<T>(v);
     } else if constexpr (std::is_floating_point_v<T>) {
       double v = 0;
-      if (ReadNumber(j, v, ptr)) out = static_cast<T>(v);
+      if (ReadNumber(j, v, static_cast<double>(std::numeric_limits<T>::max()), ptr)) out = static_cast<T>(v);
     } else if constexpr (std::is_same_v<T, std::string>) {
       ReadString(j, out, ptr);
     } else if constexpr (std::is_same_v<T, Vector2>) {
@@ -191,21 +197,21 @@ class FieldReader {
       ReadColor(j, out, ptr);
     } else if constexpr (detail::IsVector<T>::value) {
       if (!ExpectArray(j, ptr)) return;
-      T result(j.size());
-      for (size_t i = 0; i < j.size() && !failed(); ++i) {
+      T result(SizeOf(j));
+      for (size_t i = 0; i < SizeOf(j) && !failed(); ++i) {
         if constexpr (std::is_same_v<T, std::vector<bool>>) {
           bool b = false;
-          ReadValue(j[i], b, ptr + "/" + std::to_string(i));
+          ReadValue(ElementAt(j, i), b, ptr + "/" + std::to_string(i));
           result[i] = b;
         } else {
-          ReadValue(j[i], result[i], ptr + "/" + std::to_string(i));
+          ReadValue(ElementAt(j, i), result[i], ptr + "/" + std::to_string(i));
         }
       }
       if (!failed()) out = std::move(result);
     } else if constexpr (detail::IsRef<T>::value) {
       ReadRef(j, out, ptr);
     } else if constexpr (detail::IsAssetPtr<T>::value) {
-      if (j.is_null()) {
+      if (IsNull(j)) {
         out = nullptr;
         return;
       }
@@ -250,8 +256,8 @@ class FieldReader {
     if (failed()) return;
     if constexpr (detail::IsVector<T>::value) {
       if (!ExpectArray(j, ptr)) return;
-      T result(j.size());
-      for (size_t i = 0; i < j.size() && !failed(); ++i) ReadWith(j[i], result[i], ptr + "/" + std::to_string(i), reader);
+      T result(SizeOf(j));
+      for (size_t i = 0; i < SizeOf(j) && !failed(); ++i) ReadWith(ElementAt(j, i), result[i], ptr + "/" + std::to_string(i), reader);
       if (!failed()) out = std::move(result);
     } else {
       if (!ExpectObject(j, ptr)) return;

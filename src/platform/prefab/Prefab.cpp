@@ -1,15 +1,18 @@
 #include "platform/prefab/Prefab.h"
 
+#include <cmath>
 #include <limits>
 #include <mutex>
 
 #include "platform/log/Log.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/prefab/FieldReader.h"
+#include "platform/prefab/PrefabData.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/JsonAsset.h"
+#include "platform/storage/JsonReading.h"
 #include "platform/storage/Resources.h"
 
 namespace engine {
@@ -25,9 +28,15 @@ class TreeParser {
  public:
   std::optional<std::pair<std::string, std::string>> error;
 
-  bool Node(const Json& j, const std::string& ptr, PrefabNode& out) {
+  // Objects nested deeper than this are refused: building, activating and destroying a copy
+  // walk the tree recursively.
+  static constexpr int kMaxDepth = 256;
+
+  bool Node(const Json& j, const std::string& ptr, PrefabNode& out, int depth = 1) {
     out.pointer = ptr;
     if (!j.is_object()) return Fail(ptr, "expected an object {...}, found " + Kind(j));
+    if (depth > kMaxDepth)
+      return Fail(ptr, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels of children");
     for (const auto& [key, value] : j.items()) {
       const std::string at = JoinPointer(ptr, key);
       if (key == "name") {
@@ -38,9 +47,9 @@ class TreeParser {
       } else if (key == "tag") {
         if (!Text(value, at, out.tag)) return false;
       } else if (key == "layer") {
-        if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 31)
-          return Fail(at, "expected a layer number 0 to 31, found " + Kind(value));
-        out.layer = value.get<int>();
+        const std::optional<int> layer = JsonToInteger<int>(value);
+        if (!layer || *layer < 0 || *layer > 31) return Fail(at, "expected a layer number 0 to 31, found " + Kind(value));
+        out.layer = *layer;
       } else if (key == "transform") {
         if (!TransformValues(value, at, out)) return false;
       } else if (key == "components") {
@@ -52,7 +61,7 @@ class TreeParser {
         if (!value.is_array()) return Fail(at, "expected a list of objects, found " + Kind(value));
         out.children.resize(value.size());
         for (size_t i = 0; i < value.size(); ++i)
-          if (!Node(value[i], JoinPointer(at, std::to_string(i)), out.children[i])) return false;
+          if (!Node(value[i], JoinPointer(at, std::to_string(i)), out.children[i], depth + 1)) return false;
       } else if (key != "comment") {
         return Fail(at, "unknown key '" + key + "' (an object has name, active, tag, layer, transform, components, children)");
       }
@@ -66,11 +75,7 @@ class TreeParser {
     return false;
   }
 
-  static std::string Kind(const Json& j) {
-    if (j.is_object()) return "an object";
-    std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return text.size() > 40 ? text.substr(0, 37) + "..." : text;
-  }
+  static std::string Kind(const Json& j) { return JsonKind(j); }
 
   bool Text(const Json& j, const std::string& ptr, std::string& out) {
     if (!j.is_string()) return Fail(ptr, "expected a text, found " + Kind(j));
@@ -78,12 +83,19 @@ class TreeParser {
     return true;
   }
 
+  // A number that fits a float (a prefab of 1e300 is refused rather than read as infinity).
+  static bool Float(const Json& j, float& out) {
+    if (!j.is_number()) return false;
+    const double v = j.get<double>();
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(v);
+    return true;
+  }
+
   bool Numbers(const Json& j, size_t minCount, size_t maxCount, float* out) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount) return false;
-    for (size_t i = 0; i < j.size(); ++i) {
-      if (!j[i].is_number()) return false;
-      out[i] = j[i].get<float>();
-    }
+    for (size_t i = 0; i < j.size(); ++i)
+      if (!Float(j[i], out[i])) return false;
     return true;
   }
 
@@ -96,8 +108,8 @@ class TreeParser {
         if (!Numbers(value, 2, 3, v)) return Fail(at, "expected [x, y] or [x, y, z], found " + Kind(value));
         out.position = {v[0], v[1], v[2]};
       } else if (key == "rotation") {
-        if (value.is_number()) {
-          out.euler = {0, 0, value.get<float>()};
+        if (float z = 0; Float(value, z)) {
+          out.euler = {0, 0, z};
         } else {
           float v[3] = {0, 0, 0};
           if (!Numbers(value, 3, 3, v))
@@ -105,8 +117,7 @@ class TreeParser {
           out.euler = {v[0], v[1], v[2]};
         }
       } else if (key == "scale") {
-        if (value.is_number()) {
-          const float s = value.get<float>();
+        if (float s = 0; Float(value, s)) {
           out.scale = {s, s, s};
         } else {
           float v[3] = {1, 1, 1};
@@ -232,15 +243,16 @@ std::shared_ptr<Prefab> Prefab::Build(const Json& doc, std::string source, std::
   return prefab;
 }
 
+std::shared_ptr<Prefab> Prefab::BuildGuarded(const Json& doc, std::string source, std::string& reason) {
+  std::shared_ptr<Prefab> prefab;
+  if (!GuardJsonRead(reason, [&] { prefab = Build(doc, std::move(source), reason); })) return nullptr;
+  return prefab;
+}
+
 std::shared_ptr<Prefab> Prefab::ParseText(std::string_view text, std::string source, std::string& reason) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    reason = JsonAsset::DescribeParseError(std::string(text), e.byte, e.what());
-    return nullptr;
-  }
-  return Build(doc, std::move(source), reason);
+  std::optional<Json> doc = ParseJson(text, reason);
+  if (!doc) return nullptr;
+  return BuildGuarded(*doc, std::move(source), reason);
 }
 
 static std::shared_ptr<Prefab> Report(std::shared_ptr<Prefab> prefab, const std::string& source,
@@ -263,7 +275,7 @@ std::shared_ptr<Prefab> Prefab::Parse(std::string_view text, std::string source,
 
 std::shared_ptr<Prefab> Prefab::FromJson(const nlohmann::json& doc, std::string source, std::string* error) {
   std::string reason;
-  auto prefab = Build(doc, source, reason);
+  auto prefab = BuildGuarded(doc, source, reason);
   return Report(std::move(prefab), source, reason, error);
 }
 
@@ -293,6 +305,12 @@ void Prefab::RegisterLoader() {
     });
   });
 }
+
+Prefab::Prefab() = default;
+Prefab::~Prefab() = default;
+
+size_t Prefab::rootCount() const { return roots_.size(); }
+const std::string& Prefab::rootName() const { return roots_.front().name; }
 
 // --- Copies ---
 

@@ -31,16 +31,22 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "platform/prefab/PrefabData.h"
 #include "platform/scene/GameObject.h"
 #include "platform/storage/Asset.h"
 
 namespace engine {
 
+namespace detail {
+struct PrefabNode;
+}
+
 class Prefab : public Asset {
  public:
+  Prefab();
+  ~Prefab() override;
+
   // --- Loading (each checks the whole prefab against the engine's ComponentRegistry) ---
   // From the resource folders ("levels/Level_1"), cached by Resources. Absent: nullptr, silent.
   static std::shared_ptr<Prefab> Load(std::string_view resourcePath);
@@ -62,14 +68,16 @@ class Prefab : public Asset {
 
   // --- About it ---
   const std::string& source() const { return source_; }  // the file (or text label) it came from
-  size_t rootCount() const { return roots_.size(); }
-  const std::string& rootName() const { return roots_.front().name; }
+  size_t rootCount() const;
+  const std::string& rootName() const;
   bool isScene() const { return scene_; }
   // The object-pool key of its copies: the resource path, else the source.
   const std::string& key() const { return path.empty() ? source_ : path; }
 
  private:
   static std::shared_ptr<Prefab> Build(const nlohmann::json& doc, std::string source, std::string& reason);
+  // Build, with any exception of the JSON library turned into `reason`.
+  static std::shared_ptr<Prefab> BuildGuarded(const nlohmann::json& doc, std::string source, std::string& reason);
   static std::shared_ptr<Prefab> ParseText(std::string_view text, std::string source, std::string& reason);
 
   std::string source_;

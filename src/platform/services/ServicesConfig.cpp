@@ -6,6 +6,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/storage/Files.h"
+#include "platform/storage/JsonReading.h"
 
 namespace engine {
 namespace {
@@ -102,11 +103,13 @@ void ReadFormat(ObjectReader& r, AdFormatConfig& f) {
 
 ServicesConfig ServicesConfig::Parse(std::string_view text, const std::string& source) {
   ServicesConfig config;
-  Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) {
-    Log::Error("[Services] " + source + " is not valid JSON; using the default service settings");
+  std::string error;
+  const std::optional<Json> parsed = ParseJson(text, error);
+  if (!parsed) {
+    Log::Error("[Services] " + source + ": " + error + "; using the default service settings");
     return config;
   }
+  const Json& root = *parsed;
   if (!root.is_object()) {
     Log::Error("[Services] " + source + ": the top level must be an object; using the default service settings");
     return config;

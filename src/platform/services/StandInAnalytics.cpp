@@ -4,6 +4,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/storage/Files.h"
+#include "platform/storage/JsonReading.h"
 
 namespace engine {
 
@@ -173,14 +174,14 @@ StandInAnalytics::FetchResult StandInAnalytics::ReadRemoteFile(const std::filesy
     result.errors.push_back("[Services] " + error + "; the remote configuration fetch fails");
     return result;
   }
-  const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
+  const std::optional<nlohmann::json> parsed = ParseJson(text, error);
+  if (!parsed || !parsed->is_object()) {
     result.reason = "not a JSON object";
-    result.errors.push_back("[Services] " + file.string() +
-                            (root.is_discarded() ? " is not valid JSON" : " must hold one JSON object") +
+    result.errors.push_back("[Services] " + file.string() + (parsed ? " must hold one JSON object" : ": " + error) +
                             "; the remote configuration fetch fails and the defaults stay");
     return result;
   }
+  const nlohmann::json& root = *parsed;
   for (const auto& [key, value] : root.items()) {
     if (value.is_string())
       result.values[key] = value.get<std::string>();

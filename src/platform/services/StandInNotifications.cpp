@@ -5,6 +5,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/storage/Files.h"
+#include "platform/storage/JsonReading.h"
 
 namespace engine {
 namespace {
@@ -45,16 +46,36 @@ bool ParseVisibility(const std::string& name, LockScreenVisibility& out) {
   return false;
 }
 
-// Reads one field, or throws a message naming it (caught by Load, which sets the file aside).
+// Reads one field, or throws a JsonFault naming it (Load sets the file aside).
 template <class T>
 T Get(const Json& object, const char* key, const std::string& where) {
-  const auto it = object.find(key);
-  if (it == object.end()) throw std::runtime_error(where + "/" + key + " is missing");
-  try {
-    return it->template get<T>();
-  } catch (const std::exception&) {
-    throw std::runtime_error(where + "/" + key + " has the wrong type");
+  const std::string ptr = JsonPointerJoin(where, key);
+  const Json& v = JsonAt(object, key, where);
+  if constexpr (std::is_same_v<T, std::string>) {
+    return JsonString(v, ptr);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return JsonBool(v, ptr);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return JsonNumber(v, ptr);
+  } else if constexpr (std::is_integral_v<T>) {
+    return JsonInteger<T>(v, ptr);
+  } else {
+    static_assert(std::is_same_v<T, std::vector<long>>);
+    if (!v.is_array()) JsonFail(ptr, "expected a list of whole numbers, found " + JsonKind(v));
+    T out;
+    for (size_t i = 0; i < v.size(); ++i) out.push_back(JsonInteger<long>(v[i], JsonPointerJoin(ptr, i)));
+    return out;
   }
+}
+
+bool ParseImportance(int value, NotificationImportance& out) {
+  for (NotificationImportance i : {NotificationImportance::None, NotificationImportance::Low,
+                                   NotificationImportance::Default, NotificationImportance::High})
+    if (static_cast<int>(i) == value) {
+      out = i;
+      return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -112,39 +133,38 @@ void StandInNotifications::Load() {
   if (!ReadFileText(file, text, error)) {
     problem = error;
   } else {
-    const Json root = Json::parse(text, nullptr, false);
-    try {
-      if (root.is_discarded()) throw std::runtime_error("not valid JSON");
-      if (!root.is_object()) throw std::runtime_error("the top level must be an object");
+    const bool read = ReadJson<Json>(text, problem, [&](const Json& root) {
+      if (!root.is_object()) JsonFail("", "the top level must be an object");
       std::map<std::string, NotificationChannel> channels;
       std::map<int, Entry> entries;
       const Json noItems = Json::array();
       const Json& channelList = root.contains("channels") ? root["channels"] : noItems;
       const Json& notificationList = root.contains("notifications") ? root["notifications"] : noItems;
-      if (!channelList.is_array()) throw std::runtime_error("/channels must be an array");
-      if (!notificationList.is_array()) throw std::runtime_error("/notifications must be an array");
+      if (!channelList.is_array()) JsonFail("/channels", "must be an array");
+      if (!notificationList.is_array()) JsonFail("/notifications", "must be an array");
       for (size_t i = 0; i < channelList.size(); ++i) {
         const std::string where = "/channels/" + std::to_string(i);
         const Json& c = channelList[i];
-        if (!c.is_object()) throw std::runtime_error(where + " must be an object");
+        if (!c.is_object()) JsonFail(where, "must be an object");
         NotificationChannel channel;
         channel.id = Get<std::string>(c, "id", where);
         channel.name = Get<std::string>(c, "name", where);
         channel.description = Get<std::string>(c, "description", where);
-        channel.importance = static_cast<NotificationImportance>(Get<int>(c, "importance", where));
+        if (!ParseImportance(Get<int>(c, "importance", where), channel.importance))
+          JsonFail(where + "/importance", "is not an importance (0, 2, 3 or 4)");
         channel.canBypassDnd = Get<bool>(c, "canBypassDnd", where);
         channel.canShowBadge = Get<bool>(c, "canShowBadge", where);
         channel.enableLights = Get<bool>(c, "enableLights", where);
         channel.enableVibration = Get<bool>(c, "enableVibration", where);
         channel.vibrationPattern = Get<std::vector<long>>(c, "vibrationPattern", where);
         if (!ParseVisibility(Get<std::string>(c, "lockScreenVisibility", where), channel.lockScreenVisibility))
-          throw std::runtime_error(where + "/lockScreenVisibility is not a visibility");
+          JsonFail(where + "/lockScreenVisibility", "is not a visibility");
         channels[channel.id] = channel;
       }
       for (size_t i = 0; i < notificationList.size(); ++i) {
         const std::string where = "/notifications/" + std::to_string(i);
         const Json& n = notificationList[i];
-        if (!n.is_object()) throw std::runtime_error(where + " must be an object");
+        if (!n.is_object()) JsonFail(where, "must be an object");
         Entry entry;
         const int id = Get<int>(n, "id", where);
         entry.channel = Get<std::string>(n, "channel", where);
@@ -153,19 +173,17 @@ void StandInNotifications::Load() {
         entry.notification.smallIcon = Get<std::string>(n, "smallIcon", where);
         entry.notification.largeIcon = Get<std::string>(n, "largeIcon", where);
         if (!ParseTime(Get<std::string>(n, "fireTime", where), entry.notification.fireTime))
-          throw std::runtime_error(where + "/fireTime is not a time like \"2026-01-16 08:00:00\"");
+          JsonFail(where + "/fireTime", "is not a time like \"2026-01-16 08:00:00\"");
         if (n.contains("repeatInterval") && !n["repeatInterval"].is_null())
           entry.notification.repeatInterval = Get<double>(n, "repeatInterval", where);
         if (!ParseStatus(Get<std::string>(n, "status", where), entry.status))
-          throw std::runtime_error(where + "/status is not a notification status");
+          JsonFail(where + "/status", "is not a notification status");
         entries[id] = entry;
       }
       channels_ = std::move(channels);
       entries_ = std::move(entries);
-      return;
-    } catch (const std::exception& e) {
-      problem = e.what();
-    }
+    });
+    if (read) return;
   }
   // Keep the unreadable file for whoever wants to look at it, and start afresh.
   std::filesystem::path aside;
@@ -209,7 +227,7 @@ void StandInNotifications::Save() {
     if (e.notification.repeatInterval) n["repeatInterval"] = *e.notification.repeatInterval;
     root["notifications"].push_back(std::move(n));
   }
-  services_.events().Replace(kStateFile, root.dump(2) + "\n");
+  services_.events().Replace(kStateFile, root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 bool StandInNotifications::Deliver() {

@@ -43,15 +43,13 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view json, const s
 }
 
 int SkeletonData::BoneIndex(std::string_view n) const {
-  for (const BoneData& b : bones)
-    if (b.name == n) return b.index;
-  return -1;
+  const auto it = boneIndex.find(n);
+  return it == boneIndex.end() ? -1 : it->second;
 }
 
 int SkeletonData::SlotIndex(std::string_view n) const {
-  for (const SlotData& s : slots)
-    if (s.name == n) return s.index;
-  return -1;
+  const auto it = slotIndex.find(n);
+  return it == slotIndex.end() ? -1 : it->second;
 }
 
 const BoneData* SkeletonData::FindBone(std::string_view n) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/math/Math.h"
@@ -66,6 +67,16 @@ class SkeletonData {
   const Animation* FindAnimation(std::string_view name) const;
   int BoneIndex(std::string_view name) const;  // -1 if none
   int SlotIndex(std::string_view name) const;  // -1 if none
+
+  // Name -> index, filled by the reader alongside `bones` and `slots` (a skeleton of many
+  // bones must not be searched bone by bone).
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+  NameIndex boneIndex;
+  NameIndex slotIndex;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/skeleton/SkeletonData.h"
+#include "platform/storage/JsonReading.h"
 
 namespace engine {
 
@@ -15,12 +16,25 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // A fault at one place of the document; turned into the one error line at the top.
-struct Fault {
-  std::string pointer;
-  std::string what;
-};
+[[noreturn]] void Fail(const std::string& pointer, std::string what) { JsonFail(pointer, std::move(what)); }
 
-[[noreturn]] void Fail(const std::string& pointer, std::string what) { throw Fault{pointer, std::move(what)}; }
+// How much one file may hold. A character has tens of bones and slots; these stop a damaged
+// or hostile file from taking a level's start hostage (ear clipping a polygon is cubic in its
+// points, and every skin keeps one entry per slot).
+constexpr size_t kMaxBones = 10000;
+constexpr size_t kMaxSlots = 10000;
+constexpr size_t kMaxSkinSlots = 200000;  // skins x slots
+constexpr size_t kMaxAttachments = 100000;
+constexpr size_t kMaxPolygonPoints = 500;
+constexpr size_t kMaxLinePoints = 10000;
+constexpr size_t kMaxAnimations = 10000;
+constexpr size_t kMaxKeys = 1000000;  // in all timelines together
+
+void CheckCount(const std::string& pointer, size_t count, size_t limit, const char* what) {
+  if (count > limit)
+    Fail(pointer, std::to_string(count) + " " + what + " is more than a skeleton may have (" + std::to_string(limit) +
+                      ")");
+}
 
 std::string Escape(std::string_view token) {
   std::string out;
@@ -89,12 +103,7 @@ struct Node {
     }
   }
 
-  float AsNumber() const {
-    if (!j.is_number()) Fail(ptr, "expected a number, found " + TypeOf(j));
-    const double v = j.get<double>();
-    if (!std::isfinite(v)) Fail(ptr, "the number is not finite");
-    return static_cast<float>(v);
-  }
+  float AsNumber() const { return JsonFloat(j, ptr); }
   std::string AsString() const {
     if (!j.is_string()) Fail(ptr, "expected a string, found " + TypeOf(j));
     return j.get<std::string>();
@@ -151,6 +160,8 @@ class Reader {
   void ReadBones(const Node& list) {
     list.Array();
     if (list.size() == 0) Fail(list.ptr, "a skeleton needs at least one bone");
+    CheckCount(list.ptr, list.size(), kMaxBones, "bones");
+    data_.bones.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
       const Node b = list[i];
       b.Object().Keys({"name", "parent", "x", "y", "rotation", "scaleX", "scaleY"});
@@ -171,12 +182,15 @@ class Reader {
       bone.rotation = b.Number("rotation", 0);
       bone.scaleX = b.Number("scaleX", 1);
       bone.scaleY = b.Number("scaleY", 1);
+      data_.boneIndex.emplace(bone.name, bone.index);
       data_.bones.push_back(std::move(bone));
     }
   }
 
   void ReadSlots(const Node& list) {
     list.Array();
+    CheckCount(list.ptr, list.size(), kMaxSlots, "slots");
+    data_.slots.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
       const Node s = list[i];
       s.Object().Keys({"name", "bone", "attachment", "color"});
@@ -190,6 +204,7 @@ class Reader {
       if (slot.bone < 0) Fail(Child(s.ptr, "bone"), "unknown bone " + Quote(bone));
       slot.attachment = s.OptionalName("attachment");
       slot.color = s.ColorOr("color", Color::White());
+      data_.slotIndex.emplace(slot.name, slot.index);
       data_.slots.push_back(std::move(slot));
     }
   }
@@ -205,6 +220,8 @@ class Reader {
     if (!root.Has("skins")) return;
     const Node skins = root["skins"];
     skins.Object();
+    CheckCount(skins.ptr, skins.size() * std::max<size_t>(data_.slots.size(), 1), kMaxSkinSlots,
+               "skin slots (skins times slots)");
     for (auto it = skins.j.begin(); it != skins.j.end(); ++it) {
       const std::string& skinName = it.key();
       if (!skinName.empty() && skinName[0] == '_') continue;
@@ -223,6 +240,7 @@ class Reader {
         slotNode.Object();
         for (auto at = slotNode.j.begin(); at != slotNode.j.end(); ++at) {
           if (!at.key().empty() && at.key()[0] == '_') continue;
+          CheckCount(Child(slotNode.ptr, at.key()), ++attachments_, kMaxAttachments, "attachments");
           Attachment a = ReadAttachment(Node{at.value(), Child(slotNode.ptr, at.key())});
           a.name = at.key();
           skin->slots[static_cast<size_t>(slot)].emplace(a.name, std::move(a));
@@ -240,12 +258,14 @@ class Reader {
     a.outlineWidth = o.Positive("width");
   }
 
-  static std::vector<Vector2> ReadPoints(const Node& n, size_t least) {
+  static std::vector<Vector2> ReadPoints(const Node& n, size_t least, size_t most) {
     if (!n.Has("points")) Fail(n.ptr, "missing \"points\"");
     const Node list = n["points"];
     list.Array();
     if (list.size() < least)
       Fail(list.ptr, "needs at least " + std::to_string(least) + " points, found " + std::to_string(list.size()));
+    if (list.size() > most)
+      Fail(list.ptr, "takes at most " + std::to_string(most) + " points, found " + std::to_string(list.size()));
     std::vector<Vector2> out;
     for (size_t i = 0; i < list.size(); ++i) out.push_back(list[i].AsPoint());
     return out;
@@ -278,13 +298,13 @@ class Reader {
     } else if (type == "polygon") {
       n.Keys({"type", "points", "x", "y", "rotation", "fill", "outline"});
       a.type = AttachmentType::Polygon;
-      a.points = ReadPoints(n, 3);
+      a.points = ReadPoints(n, 3, kMaxPolygonPoints);
       a.color = n.ColorOr("fill", Color::White());
       ReadOutline(n, a);
     } else if (type == "line") {
       n.Keys({"type", "points", "thickness", "x", "y", "rotation", "color"});
       a.type = AttachmentType::Line;
-      a.points = ReadPoints(n, 2);
+      a.points = ReadPoints(n, 2, kMaxLinePoints);
       a.thickness = n.Positive("thickness");
       a.color = n.ColorOr("color", Color::Black());
     } else if (type == "arc") {
@@ -345,7 +365,10 @@ class Reader {
   std::vector<Key> ReadKeys(const Node& list, Fn&& one) {
     list.Array();
     if (list.size() == 0) Fail(list.ptr, "a timeline needs at least one key");
+    keys_ += list.size();
+    CheckCount(list.ptr, keys_, kMaxKeys, "animation keys");
     std::vector<Key> keys;
+    keys.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
       const Node k = list[i];
       k.Object();
@@ -370,6 +393,7 @@ class Reader {
 
   void ReadAnimations(const Node& anims) {
     anims.Object();
+    CheckCount(anims.ptr, anims.size(), kMaxAnimations, "animations");
     for (auto it = anims.j.begin(); it != anims.j.end(); ++it) {
       if (!it.key().empty() && it.key()[0] == '_') continue;
       const Node an{it.value(), Child(anims.ptr, it.key())};
@@ -448,41 +472,16 @@ class Reader {
 
   SkeletonData& data_;
   float lastKey_ = 0;
+  size_t attachments_ = 0;
+  size_t keys_ = 0;
 };
 
 }  // namespace
 
 std::shared_ptr<SkeletonData> SkeletonJson::Read(std::string_view text, const std::string& source, std::string& error) {
-  Json root;
-  try {
-    root = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    // Count lines ourselves: the parser's own text names the position as well, but a byte
-    // offset means nothing to whoever wrote the file.
-    size_t line = 1, column = 1;
-    const size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-    for (size_t i = 0; i < end; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    std::string reason = e.what();
-    if (const size_t colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
-    error = source + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": not valid JSON (" +
-            reason + ")";
-    return nullptr;
-  }
   auto data = std::make_shared<SkeletonData>();
-  try {
-    Reader(*data).Read(Node{root, ""});
-  } catch (const Fault& f) {
-    error = source + ": " + (f.pointer.empty() ? std::string("(root)") : f.pointer) + ": " + f.what;
-    return nullptr;
-  } catch (const std::exception& e) {
-    error = source + ": " + e.what();
+  if (!ReadJson<Json>(text, error, [&](const Json& root) { Reader(*data).Read(Node{root, ""}); })) {
+    error = source + ": " + error;
     return nullptr;
   }
   return data;

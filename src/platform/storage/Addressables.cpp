@@ -1,10 +1,8 @@
 #include "platform/storage/Addressables.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/log/Log.h"
 #include "platform/storage/Files.h"
-#include "platform/storage/JsonAsset.h"
+#include "platform/storage/JsonReading.h"
 
 namespace engine {
 
@@ -23,13 +21,12 @@ void Addressables::LoadCatalog() {
     Log::Error("[Addressables] catalogue unreadable: " + error);
     return;
   }
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    Log::Error("[Addressables] " + file.string() + ": " + JsonAsset::DescribeParseError(text, e.byte, e.what()));
+  const std::optional<nlohmann::json> parsed = ParseJson(text, error);
+  if (!parsed) {
+    Log::Error("[Addressables] " + file.string() + ": " + error);
     return;
   }
+  const nlohmann::json& doc = *parsed;
   if (!doc.is_object()) {
     Log::Error("[Addressables] " + file.string() + ": expected an object of key -> resource path");
     return;

@@ -5,7 +5,8 @@
 //   if (tuning) speed = tuning->document.value("speed", 1.0f);
 //
 // Its loader is built in: the first Resources of a process registers it. A file that is not
-// valid JSON logs one error with the line and column (see Resources for the logging rules).
+// valid JSON (or nested too deep, see JsonReading.h) logs one error with the line and column
+// (see Resources for the logging rules).
 
 #include <memory>
 #include <string>
@@ -22,8 +23,6 @@ class JsonAsset : public Asset {
 
   // The loader Resources uses; nullptr and `error` ("line 3, column 7: ...") on bad JSON.
   static std::shared_ptr<JsonAsset> FromFile(const AssetFile& file, std::string& error);
-  // A parse error of nlohmann::json as "line L, column C: reason" for `text`.
-  static std::string DescribeParseError(const std::string& text, size_t byteOffset, const std::string& what);
 };
 
 }  // namespace engine

@@ -1,35 +1,42 @@
 #include "platform/storage/Preferences.h"
 
 #include <limits>
+#include <map>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/log/Log.h"
 #include "platform/storage/Files.h"
-#include "platform/storage/JsonAsset.h"
+#include "platform/storage/JsonReading.h"
 
 namespace engine {
 namespace {
 
 using Json = nlohmann::json;
 
-// Checks the file's shape; an empty text when it is fine, else what is wrong.
-std::string CheckShape(const Json& doc) {
-  if (!doc.is_object()) return "the top level is not an object";
+// Reads every value of the file into `out`; a JsonFault names the first one that does not fit
+// (an int beyond 32 bits, a float beyond float's range, a section we do not know).
+template <class Values>
+void ReadValues(const Json& doc, Values& out) {
+  if (!doc.is_object()) JsonFail("", "the top level is not an object");
   for (const auto& [section, entries] : doc.items()) {
-    if (section != "int" && section != "float" && section != "string") return "unknown section '" + section + "'";
-    if (!entries.is_object()) return "'" + section + "' is not an object";
+    const std::string at = JsonPointerJoin("", section);
+    if (section != "int" && section != "float" && section != "string")
+      JsonFail(at, "unknown section '" + section + "'");
+    if (!entries.is_object()) JsonFail(at, "'" + section + "' is not an object");
     for (const auto& [key, value] : entries.items()) {
-      const bool ok = section == "int"     ? value.is_number_integer() &&
-                                                 value.get<long long>() >= std::numeric_limits<int>::min() &&
-                                                 value.get<long long>() <= std::numeric_limits<int>::max()
-                      : section == "float" ? value.is_number()
-                                           : value.is_string();
-      if (!ok) return "'" + key + "' in '" + section + "' is not a" + (section == "int" ? " 32-bit whole number" : section == "float" ? " number" : " string");
+      const std::string ptr = JsonPointerJoin(at, key);
+      if (section == "int") {
+        if (!value.is_number_integer()) JsonFail(ptr, "expected a 32-bit whole number, found " + JsonKind(value));
+        out[key] = JsonInteger<int>(value, ptr);
+      } else if (section == "float") {
+        out[key] = JsonFloat(value, ptr);
+      } else {
+        out[key] = JsonString(value, ptr);
+      }
     }
   }
-  return {};
 }
 
 }  // namespace
@@ -48,26 +55,15 @@ void Preferences::Load() {
   if (!std::filesystem::exists(file_, ec)) return;
   std::string text;
   std::string reason;
-  Json doc;
   if (!ReadFileText(file_, text, reason)) {
     reason = "cannot read it: " + reason;
   } else {
-    try {
-      doc = Json::parse(text);
-      reason = CheckShape(doc);
-    } catch (const Json::parse_error& e) {
-      reason = "not valid JSON, " + JsonAsset::DescribeParseError(text, e.byte, e.what());
+    // All or nothing: one bad value sets the whole file aside, as a damaged file would be.
+    decltype(values_) read;
+    if (ReadJson(text, reason, [&](const Json& doc) { ReadValues(doc, read); })) {
+      values_ = std::move(read);
+      return;
     }
-  }
-  if (reason.empty()) {
-    const Json none = Json::object();
-    const Json& ints = doc.contains("int") ? doc["int"] : none;
-    const Json& floats = doc.contains("float") ? doc["float"] : none;
-    const Json& strings = doc.contains("string") ? doc["string"] : none;
-    for (const auto& [key, value] : ints.items()) values_[key] = value.get<int>();
-    for (const auto& [key, value] : floats.items()) values_[key] = value.get<float>();
-    for (const auto& [key, value] : strings.items()) values_[key] = value.get<std::string>();
-    return;
   }
   // Keep the damaged file for a person to look at; the next Save writes a fresh one.
   std::filesystem::path kept;

@@ -113,6 +113,10 @@ TEST_F(FieldReaderTest, WrongValuesAreRejectedAtTheirPointer) {
       {R"({"count": "3"})", "/count", "expected a whole number"},
       {R"({"count": 2.5})", "/count", "expected a whole number"},
       {R"({"count": 3000000000})", "/count", "out of range"},
+      // Past 64 bits signed the parser holds it unsigned; it must not wrap into range.
+      {R"({"count": 18446744073709551615})", "/count", "out of range"},
+      {R"({"speed": 1e300})", "/speed", "out of range for this field"},
+      {R"({"v2": [1e300, 0]})", "/v2", "expected a Vector2"},
       {R"({"small": 256})", "/small", "out of range"},
       {R"({"small": -1})", "/small", "out of range"},
       {R"({"flag": 1})", "/flag", "expected true or false"},

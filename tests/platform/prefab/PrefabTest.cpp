@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "PrefabTestSupport.h"
 #include "platform/prefab/SpawnFromPool.h"
 #include "platform/scene/ObjectPool.h"
@@ -134,7 +136,7 @@ TEST_F(PrefabTest, MalformedPrefabsGetOneErrorWithFileAndPointer) {
     const char* where;  // what follows "bad.json: "
   };
   const Case cases[] = {
-      {"{\n  \"name\": \"x\",\n  \"children\": [}\n}", "line 3, column 16: syntax error"},
+      {"{\n  \"name\": \"x\",\n  \"children\": [}\n}", "line 3, column 16: not valid JSON (syntax error"},
       {"[1, 2]", "/: expected an object"},
       {R"({"name": 5})", "/name: expected a text"},
       {R"({"children": [{}, {"chidren": []}]})", "/children/1/chidren: unknown key 'chidren'"},
@@ -166,6 +168,64 @@ TEST_F(PrefabTest, MalformedPrefabsGetOneErrorWithFileAndPointer) {
     EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(log_.Contains(LogLevel::Error, std::string("[Prefab] bad.json: ") + c.where));
   }
+}
+
+// A damaged install or a curious player's file used to end in std::terminate: the parser's
+// range error for 1e400 escaped the handler that expected only syntax errors, and a few
+// thousand levels of "children" overflowed the stack of the recursive tree reader.
+TEST_F(PrefabTest, HostileFilesGetOneErrorInsteadOfEndingTheProgram) {
+  auto nested = [](int levels, const std::string& open, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += open;
+    for (int i = 0; i < levels; ++i) text += close;
+    return text;
+  };
+  struct Case {
+    std::string text;
+    std::string what;  // part of the error
+  };
+  const Case cases[] = {
+      {R"({"transform": {"scale": 1e400}})", "not valid JSON (number overflow"},
+      {R"({"transform": {"scale": 1e300}})", "/transform/scale: expected a number"},
+      {R"({"layer": 18446744073709551615})", "/layer: expected a layer number 0 to 31"},
+      {"{\"children\": [" + nested(5000, "{\"children\": [", "]}") + "]}", "nested deeper than 256 levels"},
+      {R"({"components": [{"type": "Probe", "fields": {"value": )" + nested(300, "[", "]") + "}}]}",
+       "nested deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    std::string error;
+    EXPECT_EQ(Prefab::Parse(c.text, "bad.json", &error), nullptr);
+    EXPECT_EQ(error.rfind("bad.json: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.what), std::string::npos) << error;
+  }
+}
+
+TEST_F(PrefabTest, ObjectsNestedPastTheLimitAreRefusedAtTheirPointer) {
+  // 257 levels of objects: each level is an object and a list, so the parser's limit of 256
+  // arrays and objects would stop it first; a document built in code reaches the tree's check.
+  nlohmann::json doc = nlohmann::json::object();
+  nlohmann::json* at = &doc;
+  std::string pointer;
+  for (int i = 0; i < 256; ++i) {
+    (*at)["children"] = nlohmann::json::array({nlohmann::json::object()});
+    at = &(*at)["children"][0];
+    pointer += "/children/0";
+  }
+  std::string error;
+  EXPECT_EQ(Prefab::FromJson(doc, "deep.json", &error), nullptr);
+  EXPECT_EQ(error, "deep.json: " + pointer + ": objects nested deeper than 256 levels of children");
+
+  // One level less is a valid (if odd) prefab, and a copy of it builds.
+  doc = nlohmann::json::object();
+  at = &doc;
+  for (int i = 0; i < 255; ++i) {
+    (*at)["children"] = nlohmann::json::array({nlohmann::json::object()});
+    at = &(*at)["children"][0];
+  }
+  auto prefab = Prefab::FromJson(doc, "deep.json", &error);
+  ASSERT_NE(prefab, nullptr) << error;
+  EXPECT_NE(prefab->Instantiate(), nullptr);
 }
 
 TEST_F(PrefabTest, ASceneFileHasSeveralRootsThatReferToEachOther) {

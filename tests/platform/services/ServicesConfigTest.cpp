@@ -77,8 +77,14 @@ TEST_F(ServicesConfigTest, AWrongValueIsOneErrorNamingFileAndKeyAndKeepsThatDefa
 TEST_F(ServicesConfigTest, AFileThatIsNotJsonOrMissingGivesTheDefaults) {
   const ServicesConfig a = ServicesConfig::Parse("{ not json", "broken.json");
   EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, "broken.json is not valid JSON"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "broken.json: line 1, column 4: not valid JSON"));
   EXPECT_EQ(a.seed, ServicesConfig{}.seed);
+
+  log_.Clear();
+  const ServicesConfig huge = ServicesConfig::Parse(R"({"seed": 1e400, "closeDelay": 2})", "huge.json");
+  EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "huge.json: line 1, column 14: not valid JSON (number overflow"));
+  EXPECT_DOUBLE_EQ(huge.closeDelay, ServicesConfig{}.closeDelay);
 
   log_.Clear();
   ServicesConfig::Parse("[1, 2]", "array.json");

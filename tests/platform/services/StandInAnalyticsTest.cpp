@@ -137,7 +137,13 @@ TEST_F(StandInAnalyticsTest, ABadFileIsOneErrorNamingItAndTheKey) {
   WriteRemote("{ this is not json");
   EXPECT_TRUE(Fetch());
   EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, "remote_config.json is not valid JSON"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "remote_config.json: line 1, column 4: not valid JSON"));
+
+  log_.Clear();
+  WriteRemote(R"({"time_show_ad": 1e400})");
+  EXPECT_TRUE(Fetch());
+  EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "remote_config.json: line 1, column 22: not valid JSON (number overflow"));
 
   log_.Clear();
   WriteRemote(R"({"time_show_ad": {"nested": 1}, "is_show_aoa": 0})");

@@ -129,7 +129,11 @@ TEST_F(StandInNotificationsTest, AnUnknownChannelSendsNothing) {
 TEST_F(StandInNotificationsTest, AnUnreadableFileIsSetAsideAndAFreshOneStarted) {
   const char* bad[] = {"{ not json", R"({"notifications": [{"id": "ten"}]})",
                        R"({"notifications": [{"id": 1, "channel": "LocalPush", "title": "", "text": "", "smallIcon": "",
-                           "largeIcon": "", "fireTime": "tomorrow", "status": "Scheduled"}]})"};
+                           "largeIcon": "", "fireTime": "tomorrow", "status": "Scheduled"}]})",
+                       // An id past 32 bits used to wrap into some other notification's id.
+                       R"({"notifications": [{"id": 4294967297, "channel": "LocalPush", "title": "", "text": "",
+                           "smallIcon": "", "largeIcon": "", "fireTime": "2026-01-16 08:00:00", "status": "Scheduled"}]})",
+                       R"({"channels": [{"id": "c", "name": "", "description": "", "importance": 1e400}]})"};
   for (const char* text : bad) {
     Restart();
     for (const auto& entry : std::filesystem::directory_iterator(data_.path()))

@@ -80,7 +80,7 @@ TEST_F(SkeletonDataTest, MissingOrUnreadableFileLogsOneErrorNamingItAndGivesNoth
   std::ofstream(path) << "{ \"bones\": [ { \"name\": \"root\", \"x\": true } ] }";
   EXPECT_EQ(SkeletonData::LoadFile(path), nullptr);
   ASSERT_EQ(log_.Count(LogLevel::Error), 1u);
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, path.string() + ": /bones/0/x: expected a number, found a boolean"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, path.string() + ": /bones/0/x: expected a number, found true"));
 }
 
 TEST_F(SkeletonDataTest, TheFormatGuidesExampleLoadsAndBlinks) {
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"keyed attachment nowhere", kCases[15].c_str(), "/animations/x/slots/s/attachment/0/name: ", "\"b\""},
         Malformed{"duration too short", kCases[16].c_str(), "/animations/x/duration: ", "ends before the last key"},
         Malformed{"timeline of unknown bone", kCases[17].c_str(), "/animations/x/bones/nobody: ", "unknown bone"},
-        Malformed{"not an object", kCases[18].c_str(), "(root): ", "expected an object, found an array"},
+        Malformed{"not an object", kCases[18].c_str(), "/: ", "expected an object, found an array"},
         Malformed{"not JSON", kCases[19].c_str(), "line 3, column 24: ", "not valid JSON"}),
     [](const testing::TestParamInfo<Malformed>& param) {
       std::string name = param.param.label;
@@ -179,6 +179,49 @@ INSTANTIATE_TEST_SUITE_P(
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
+
+// Hostile or damaged files: each used to end the program (the parser's range error for 1e400
+// escaped), hang it (a linear bone search per bone made 100,000 bones quadratic) or run it out
+// of stack.
+TEST(SkeletonDataParse, HostileFilesGetOneErrorQuickly) {
+  auto bones = [](int count, bool chained) {
+    std::string text = R"({"bones": [{"name": "b0"})";
+    for (int i = 1; i < count; ++i)
+      text += R"(, {"name": "b)" + std::to_string(i) + R"(", "parent": "b)" + std::to_string(chained ? i - 1 : 0) +
+              R"("})";
+    return text + "]}";
+  };
+  std::string polygon = R"({"type": "polygon", "points": [)";
+  for (int i = 0; i < 600; ++i) polygon += std::string(i ? ", " : "") + "[" + std::to_string(i) + ", " + std::to_string(i % 7) + "]";
+  polygon += "]}";
+  struct Case {
+    std::string json;
+    std::string what;
+  };
+  const Case cases[] = {
+      {R"({"bones": [{"name": "root", "x": 1e400}]})", "line 1, column 38: not valid JSON (number overflow"},
+      {R"({"bones": [{"name": "root", "x": 1e300}]})", "/bones/0/x: 1.0000000000000001e+300 is too large for a float"},
+      {R"({"bones": [{"name": "root", "_note": )" + std::string(1000, '[') + std::string(1000, ']') + "}]}",
+       "line 1, column 291: nested deeper than 256 levels"},
+      {bones(100000, false), "/bones: 100000 bones is more than a skeleton may have (10000)"},
+      {With(kSlot, R"({"default": {"s": {"a": )" + polygon + "}}}"), "/skins/default/s/a/points: takes at most 500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    EXPECT_EQ(SkeletonData::Parse(c.json, "skeletons/bad.json", error), nullptr);
+    EXPECT_NE(error.find("skeletons/bad.json: " + c.what), std::string::npos) << error;
+  }
+
+  // At the limit, a chain of bones, each naming the one before as its parent, still loads.
+  std::string error;
+  auto many = SkeletonData::Parse(bones(10000, true), "skeletons/many.json", error);
+  ASSERT_TRUE(many) << error;
+  EXPECT_EQ(many->bones.back().parent, 9998);
+  EXPECT_EQ(many->BoneIndex("b5000"), 5000);
+  Skeleton posed(many);
+  EXPECT_NE(posed.FindBone("b9999"), nullptr);
+}
 
 TEST(SkeletonDataParse, ReadsSetupPoseSkinsAndDefaultsAndSkipsNotes) {
   auto data = testing_support::ArmSkeleton();

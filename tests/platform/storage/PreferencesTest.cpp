@@ -99,17 +99,23 @@ TEST_F(PreferencesTest, DeletionsArePersistedToo) {
 
 TEST_F(PreferencesTest, DamagedFileIsKeptAsideWithOneWarning) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* reason;  // part of the warning
   };
   const Case cases[] = {
       {"{\"int\": {\"a\": 1", "not valid JSON"},
       {"", "not valid JSON"},
       {"[1, 2]", "not an object"},
-      {"{\"int\": {\"a\": \"one\"}}", "'a' in 'int'"},
-      {"{\"int\": {\"a\": 1.5}}", "'a' in 'int'"},
-      {"{\"int\": {\"a\": 99999999999}}", "'a' in 'int'"},
-      {"{\"float\": {\"v\": true}}", "'v' in 'float'"},
+      {"{\"int\": {\"a\": \"one\"}}", "/int/a"},
+      {"{\"int\": {\"a\": 1.5}}", "/int/a"},
+      {"{\"int\": {\"a\": 99999999999}}", "/int/a"},
+      // Beyond 64 bits signed: read as unsigned by the parser, and must not wrap into range.
+      {"{\"int\": {\"a\": 18446744073709551615}}", "/int/a: 18446744073709551615 is out of range"},
+      {"{\"float\": {\"v\": true}}", "/float/v"},
+      // Too large for a double: the parser's range error, not only its syntax errors.
+      {"{\"float\": {\"v\": 1e400}}", "not valid JSON (number overflow"},
+      {"{\"float\": {\"v\": 1e300}}", "/float/v: 1.0000000000000001e+300 is too large for a float"},
+      {"{\"string\": {\"s\": " + std::string(300, '[') + "}}", "nested deeper than 256 levels"},
       {"{\"bools\": {}}", "unknown section 'bools'"},
   };
   for (const Case& c : cases) {
