@@ -14,15 +14,7 @@
 namespace engine {
 namespace detail {
 
-std::string JoinPointer(const std::string& base, std::string_view key) {
-  std::string out = base + "/";
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
+std::string JoinPointer(const std::string& base, std::string_view key) { return JsonPointerJoin(base, key); }
 
 std::string ShowPointer(const std::string& pointer) { return pointer.empty() ? "/" : pointer; }
 

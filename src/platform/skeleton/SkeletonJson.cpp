@@ -36,42 +36,10 @@ void CheckCount(const std::string& pointer, size_t count, size_t limit, const ch
                       ")");
 }
 
-std::string Escape(std::string_view token) {
-  std::string out;
-  for (char ch : token) {
-    if (ch == '~')
-      out += "~0";
-    else if (ch == '/')
-      out += "~1";
-    else
-      out += ch;
-  }
-  return out;
-}
-
-std::string Child(const std::string& ptr, std::string_view key) { return ptr + "/" + Escape(key); }
-std::string Child(const std::string& ptr, size_t index) { return ptr + "/" + std::to_string(index); }
+std::string Child(const std::string& ptr, std::string_view key) { return JsonPointerJoin(ptr, key); }
+std::string Child(const std::string& ptr, size_t index) { return JsonPointerJoin(ptr, index); }
 
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-std::string TypeOf(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::object:
-      return "an object";
-    case Json::value_t::array:
-      return "an array";
-    case Json::value_t::string:
-      return "a string";
-    case Json::value_t::boolean:
-      return "a boolean";
-    case Json::value_t::discarded:
-      return "nothing";
-    default:
-      return "a number";
-  }
-}
 
 // A JSON value together with the pointer that reaches it.
 struct Node {
@@ -79,11 +47,11 @@ struct Node {
   std::string ptr;
 
   const Node& Object() const {
-    if (!j.is_object()) Fail(ptr, "expected an object, found " + TypeOf(j));
+    if (!j.is_object()) Fail(ptr, "expected an object, found " + JsonKind(j));
     return *this;
   }
   const Node& Array() const {
-    if (!j.is_array()) Fail(ptr, "expected an array, found " + TypeOf(j));
+    if (!j.is_array()) Fail(ptr, "expected an array, found " + JsonKind(j));
     return *this;
   }
   bool Has(std::string_view key) const { return j.contains(key); }
@@ -105,7 +73,7 @@ struct Node {
 
   float AsNumber() const { return JsonFloat(j, ptr); }
   std::string AsString() const {
-    if (!j.is_string()) Fail(ptr, "expected a string, found " + TypeOf(j));
+    if (!j.is_string()) Fail(ptr, "expected a string, found " + JsonKind(j));
     return j.get<std::string>();
   }
   Color AsColor() const {
@@ -116,7 +84,7 @@ struct Node {
     return c;
   }
   Vector2 AsPoint() const {
-    if (!j.is_array() || j.size() != 2) Fail(ptr, "expected a point [x, y], found " + TypeOf(j));
+    if (!j.is_array() || j.size() != 2) Fail(ptr, "expected a point [x, y], found " + JsonKind(j));
     return {(*this)[0].AsNumber(), (*this)[1].AsNumber()};
   }
 

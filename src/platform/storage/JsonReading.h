@@ -72,7 +72,7 @@ bool ReadJson(std::string_view text, std::string& error, Fn&& read) {
 
 // --- Checked values (each fails with a JsonFault at `pointer`) ---
 
-// "a number", "an object", "\"text\"": what a value is, short enough for a message.
+// "12", "an object", "an array", "\"text\"": what a value is, short enough for a message.
 template <class Json>
 std::string JsonKind(const Json& j);
 
@@ -124,7 +124,7 @@ std::string JsonKind(const Json& j) {
     case Json::value_t::object:
       return "an object";
     case Json::value_t::array:
-      return "a list";
+      return "an array";
     case Json::value_t::boolean:
       return j.template get<bool>() ? "true" : "false";
     case Json::value_t::string: {
