@@ -174,15 +174,20 @@ StandInAnalytics::FetchResult StandInAnalytics::ReadRemoteFile(const std::filesy
     result.errors.push_back("[Services] " + error + "; the remote configuration fetch fails");
     return result;
   }
+  return ParseRemoteText(text, file.string());
+}
+
+StandInAnalytics::FetchResult StandInAnalytics::ParseRemoteText(std::string_view text, const std::string& source) {
+  FetchResult result;
+  std::string error;
   const std::optional<nlohmann::json> parsed = ParseJson(text, error);
   if (!parsed || !parsed->is_object()) {
     result.reason = "not a JSON object";
-    result.errors.push_back("[Services] " + file.string() + (parsed ? " must hold one JSON object" : ": " + error) +
+    result.errors.push_back("[Services] " + source + (parsed ? " must hold one JSON object" : ": " + error) +
                             "; the remote configuration fetch fails and the defaults stay");
     return result;
   }
-  const nlohmann::json& root = *parsed;
-  for (const auto& [key, value] : root.items()) {
+  for (const auto& [key, value] : parsed->items()) {
     if (value.is_string())
       result.values[key] = value.get<std::string>();
     else if (value.is_boolean())
@@ -190,7 +195,7 @@ StandInAnalytics::FetchResult StandInAnalytics::ReadRemoteFile(const std::filesy
     else if (value.is_number())
       result.values[key] = value.dump();
     else
-      result.errors.push_back("[Services] " + file.string() + ": /" + key +
+      result.errors.push_back("[Services] " + source + ": " + JsonPointerJoin("", key) +
                               " must be a string, number or boolean; the key keeps its default");
   }
   result.ok = true;

@@ -41,13 +41,17 @@ class StandInAnalytics : public AnalyticsSdk, public ServiceTicker {
   void Tick() override { work_.Poll(); }
   void WaitForWork() override { work_.WaitAll(); }
 
- private:
+  // What one fetch read from the remote file.
   struct FetchResult {
     bool ok = false;
     std::string reason;               // why it failed
     std::vector<std::string> errors;  // bad input, logged on the main thread
     std::map<std::string, std::string> values;
   };
+  // The remote file's text read into values; `source` names it in the errors.
+  static FetchResult ParseRemoteText(std::string_view text, const std::string& source);
+
+ private:
   JsonLine& Line(const char* event);
   void StartFetch(double cacheExpiration, const std::shared_ptr<ServiceTask>& task);
   void FinishFetch(const std::shared_ptr<ServiceTask>& task, const FetchResult& result);
