@@ -5,9 +5,19 @@ target_compile_options(lumora_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough>)
 
-if(LUMORA_SANITIZE)
+if(LUMORA_SANITIZE OR LUMORA_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(LUMORA_FUZZ)
+  # Coverage for libFuzzer in every library; the fuzz_ programs link the fuzzer's main.
+  # clang 14's function sanitizer trips over calls through std::function on type names it
+  # cannot match across libraries; the rest of UBSan stays on.
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize=function)
+endif()
+if(LUMORA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # Each target sees only its own folders and those of the targets it links. The include path

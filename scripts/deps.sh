@@ -20,6 +20,7 @@ packages=(
   libsimdjson-dev                                     # `save write`: a save's JSON read in one pass, no document tree
   ccache                                              # rebuilds of unchanged files come from the cache
   python3-fonttools fonts-noto-cjk                    # tools/make_font_subsets.py cuts the committed CJK fonts
+  clang libclang-rt-14-dev                            # fuzz/: libFuzzer and the sanitizers' runtime for clang
 )
 
 missing=()

@@ -20,7 +20,9 @@ class DemoSceneTest : public testing_support::EngineTest {
   DemoSceneTest() {
     lumora::RegisterAppComponents();
     std::string error;
-    EXPECT_TRUE(backend_.Open(engine(), {}, &error)) << error;
+    BackendOptions options;
+    options.render = false;  // the checks read positions, not pixels
+    EXPECT_TRUE(backend_.Open(engine(), options, &error)) << error;
     EXPECT_TRUE(lumora::LoadSceneFile(testing_support::AssetsDir() / "scenes/engine_demo.json",
                                       &error))
         << error;

@@ -77,6 +77,7 @@ class Level4 : public testing::Test {
     engine::BackendOptions bo;
     bo.width = 540;
     bo.height = 960;
+    bo.render = false;  // nothing here looks at pixels; drawing each frame made this a minute long
     std::string error;
     if (!backend.Open(engine, bo, &error)) {
       ADD_FAILURE() << "headless runner: " << error;

@@ -1,3 +1,4 @@
+// label: external (runs the check programs on Mono)
 // Both directions against a real BinaryFormatter (Mono's): files this game writes load in .NET,
 // and files .NET writes load here. The project's own check program (tests/data/dotnet) always
 // runs; the team's reference toolkit beside the checkout (../shared/nrbf) runs too when it is

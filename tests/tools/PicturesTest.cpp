@@ -1,3 +1,4 @@
+// label: external (runs the picture generator on python3)
 // The committed pictures under assets/images and the generator that draws them
 // (tools/make_pictures.py): every picture loads and shows something, the names the game looks
 // up exist, the sources reproduce the committed bytes, and the generator draws where its

@@ -113,4 +113,25 @@ TEST_F(ServiceEventLogTest, AFileThatCannotBeWrittenIsReportedOnce) {
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Error, "blocked.jsonl"));
 }
 
+// The writer thread drains the buffers while the main thread keeps appending, replacing and
+// flushing: every line reaches its file once, in the order it was appended, and a replacement
+// lands after the appends queued before it. (Also run under ThreadSanitizer.)
+TEST_F(ServiceEventLogTest, AppendsFlushesAndTheWriterRaceWithoutLosingOrReorderingLines) {
+  constexpr int kLines = 3000;
+  for (int i = 0; i < kLines; ++i) {
+    log().Append(i % 2 ? "odd.jsonl" : "even.jsonl", log().Begin().Add("n", int64_t{i}));
+    if (i % 7 == 0) log().Flush();  // hand over while the writer may still be writing the last batch
+    if (i == kLines / 2) log().Replace("state.json", "{\"half\":true}\n");
+  }
+  log().FlushAndWait();
+  for (int parity = 0; parity < 2; ++parity) {
+    std::ifstream in(log().PathOf(parity ? "odd.jsonl" : "even.jsonl"));
+    int expected = parity;
+    for (std::string text; std::getline(in, text); expected += 2)
+      ASSERT_EQ(nlohmann::json::parse(text)["n"], expected) << text;
+    EXPECT_EQ(expected, kLines + parity) << "every line arrived";
+  }
+  EXPECT_EQ(ReadAll(log().PathOf("state.json")), "{\"half\":true}\n");
+}
+
 }  // namespace

@@ -153,6 +153,38 @@ TEST_F(ResourcesTest, AsyncLoadCompletesOnTheNextFrameOnTheMainThread) {
   EXPECT_EQ(calls, 1);
 }
 
+// The worker reads while the main thread keeps queueing loads of other files and of the same
+// ones, frame after frame: each load ends once, on the main thread, with its own file's text.
+// (Also run under ThreadSanitizer.)
+TEST_F(ResourcesTest, ManyAsyncLoadsQueuedWhileTheWorkerReadsEachEndOnceWithTheirOwnFile) {
+  constexpr int kFiles = 120;
+  for (int i = 0; i < kFiles; ++i) Put("Many/n" + std::to_string(i) + ".tst", "text " + std::to_string(i));
+  const auto mainThread = std::this_thread::get_id();
+  std::vector<AsyncLoad<NoteAsset>> loads;
+  std::vector<int> calls(kFiles * 2, 0);
+  int offMain = 0;
+  auto folder = Resources::LoadAllAsync<NoteAsset>("Many");
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kFiles; ++i) {
+      const size_t slot = loads.size();
+      loads.push_back(Resources::LoadAsync<NoteAsset>("Many/n" + std::to_string(i), [&, slot](const AsyncLoad<NoteAsset>&) {
+        ++calls[slot];
+        if (std::this_thread::get_id() != mainThread) ++offMain;
+      }));
+      if (i % 10 == 0) Frames(1);  // completions land while later loads are still being queued
+    }
+  }
+  for (int frame = 0; frame < 100 && !(folder.isDone() && loads.back().isDone()); ++frame) Frames(1);
+  EXPECT_EQ(offMain, 0);
+  for (size_t slot = 0; slot < loads.size(); ++slot) {
+    ASSERT_EQ(loads[slot].status(), LoadStatus::Success) << slot;
+    EXPECT_EQ(loads[slot].result()->text, "text " + std::to_string(slot % kFiles));
+    EXPECT_EQ(calls[slot], 1) << slot;
+  }
+  ASSERT_TRUE(folder.isDone());
+  EXPECT_EQ(folder.result().size(), static_cast<size_t>(kFiles));
+}
+
 TEST_F(ResourcesTest, AsyncLoadOfACachedAssetStillWaitsForAFrame) {
   Put("Notes/hello.tst", "hi");
   auto cached = Resources::Load<NoteAsset>("Notes/hello");
