@@ -23,6 +23,7 @@ using Json = nlohmann::ordered_json;
 // points, and every skin keeps one entry per slot).
 constexpr size_t kMaxBones = 10000;
 constexpr size_t kMaxSlots = 10000;
+constexpr size_t kMaxSkins = 1000;
 constexpr size_t kMaxSkinSlots = 200000;  // skins x slots
 constexpr size_t kMaxAttachments = 100000;
 constexpr size_t kMaxPolygonPoints = 500;
@@ -185,9 +186,11 @@ class Reader {
       return skin;
     };
     data_.skins.push_back(makeSkin("default"));
+    inAnySkin_.resize(data_.slots.size());
     if (!root.Has("skins")) return;
     const Node skins = root["skins"];
     skins.Object();
+    CheckCount(skins.ptr, skins.size(), kMaxSkins, "skins");
     CheckCount(skins.ptr, skins.size() * std::max<size_t>(data_.slots.size(), 1), kMaxSkinSlots,
                "skin slots (skins times slots)");
     for (auto it = skins.j.begin(); it != skins.j.end(); ++it) {
@@ -211,6 +214,7 @@ class Reader {
           CheckCount(Child(slotNode.ptr, at.key()), ++attachments_, kMaxAttachments, "attachments");
           Attachment a = ReadAttachment(Node{at.value(), Child(slotNode.ptr, at.key())});
           a.name = at.key();
+          inAnySkin_[static_cast<size_t>(slot)].insert(a.name);
           skin->slots[static_cast<size_t>(slot)].emplace(a.name, std::move(a));
         }
       }
@@ -297,10 +301,13 @@ class Reader {
     return a;
   }
 
+  // Whether any skin has this attachment for the slot: one lookup, however many skins.
   bool AttachmentExists(int slot, std::string_view name) const {
-    return std::any_of(data_.skins.begin(), data_.skins.end(),
-                       [&](const std::unique_ptr<Skin>& s) { return s->Find(slot, name) != nullptr; });
+    if (slot < 0 || static_cast<size_t>(slot) >= inAnySkin_.size()) return false;
+    const auto& names = inAnySkin_[static_cast<size_t>(slot)];
+    return names.find(name) != names.end();
   }
+
 
   void CheckSetupAttachments(const Node& root) const {
     for (const SlotData& slot : data_.slots)
@@ -442,6 +449,7 @@ class Reader {
   float lastKey_ = 0;
   size_t attachments_ = 0;
   size_t keys_ = 0;
+  std::vector<std::set<std::string, std::less<>>> inAnySkin_;  // per slot, attachment names of every skin
 };
 
 }  // namespace
