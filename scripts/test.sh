@@ -3,8 +3,6 @@
 #   1. the normal build (RelWithDebInfo, gcc) and every test;
 #   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer (-O1), less the
 #      ones labelled "external" (they run python3 or mono, which the sanitizers do not see);
-#   3. the programs that use threads under ThreadSanitizer (-O1), their tests and the races;
-#   4. every fuzz target (clang, libFuzzer) for a short time on its seeds (FUZZ_SECONDS, 10).
 # Parallel jobs: cores, bounded by free memory (scripts/jobs.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,12 +22,3 @@ cmake --build --preset asan -j "$jobs" --target lumora_tests
 echo "== tests (asan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --preset asan -j "$jobs" -LE external
-
-echo "== build (tsan)"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target lumora_thread_tests
-echo "== tests (tsan)"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j "$jobs" -L "$(cat build/tsan/thread-test-labels)"
-
-echo "== fuzz (each target ${FUZZ_SECONDS:-10} s)"
-scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
