@@ -6,6 +6,11 @@
 //   assets/levels/Level_3.json: Level_3/Zones/Cheek: the zone has no child to serve as its target
 //   assets/levels/Level_4.json: refused: .../Level_4.json: /children/2/components/0/fields/distance: ...
 //
+// Also: every picture ("sprite", "picture") and sound ("sound") a template names exists; every
+// treatment is used by some template and every stage of config/stages.json has a template
+// (through addressables.json, else levels/<name>.json) -- these two only when the folder has that
+// catalogue. Skeletons and slots are checked as templates load
+// (LevelCheck.h).
 // Then the localization table and every label showing one of its texts (LocalizationCheck.h).
 // A template the loader refuses is reported like a missing one, with the loader's message (file,
 // JSON pointer, what is wrong). The last line sums up.

@@ -79,6 +79,26 @@ TEST_F(BrokenContent, RefusedTemplateIsReportedWithTheLoadersPlace) {
   EXPECT_NE(out.find("3 templates, 3 problems"), std::string::npos) << out;
 }
 
+TEST_F(BrokenContent, WithACatalogueEveryStageTreatmentAndPictureIsAccountedFor) {
+  // Two stages, one template: it names a picture that is not there and uses one treatment.
+  WriteFile("config/stages.json", R"({"list": [{"name": "Level_1"}, {"name": "Level_2"}]})");
+  WriteFile("addressables.json", R"({"Level_2": "levels/elsewhere/Level_2"})");
+  Write("Level_1.json", R"({"name": "Level_1", "components": [{"type": "LevelMakeUp", "fields": {
+      "stepDatas": [{"name": "cucumber", "makeupStep": "CUCUMBER", "makeupStepType": "AUTO"}]}}],
+    "children": [{"name": "Slice", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "levels/pictures/nothing"}}]},
+                 {"name": "Mark", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "images/zones/pimple"}}]}]})");
+  fs::create_directories(dir_ / "images" / "zones");
+  fs::copy(fs::path(LUMORA_SOURCE_DIR) / "assets" / "images" / "zones" / "pimple.png", dir_ / "images" / "zones");
+  const std::string out = Check(1);
+  const std::string file = (dir_ / "levels" / "Level_1.json").string();
+  EXPECT_NE(out.find(file + ": picture levels/pictures/nothing does not exist"), std::string::npos) << out;
+  EXPECT_EQ(out.find("images/zones/pimple does not exist"), std::string::npos) << out;
+  EXPECT_NE(out.find("stage Level_2 has no template (levels/elsewhere/Level_2.json)"), std::string::npos) << out;
+  EXPECT_EQ(out.find("stage Level_1 has no template"), std::string::npos) << out;
+  EXPECT_NE(out.find("no level uses the treatment NOSE"), std::string::npos) << out;
+  EXPECT_EQ(out.find("no level uses the treatment CUCUMBER"), std::string::npos) << out;
+}
+
 TEST_F(BrokenContent, TemplateWithoutLevelAtItsRootIsAProblem) {
   Write("Level_5.json", R"({"name": "Level_5", "children": [{"name": "Girl"}]})");
   const std::string out = Check(1);
