@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, run and test, when any is missing.
 # Quick and silent when everything is there. Uses sudo only when not root.
+#   scripts/deps.sh          what the desktop build, the tests and the tools need
+#   scripts/deps.sh --web    also the browser build's (scripts/web.sh asks for them)
 set -euo pipefail
 
 packages=(
@@ -22,6 +24,12 @@ packages=(
   python3-fonttools fonts-noto-cjk                    # tools/make_font_subsets.py cuts the committed CJK fonts
   clang libclang-rt-14-dev                            # fuzz/: libFuzzer and the sanitizers' runtime for clang
 )
+if [ "${1:-}" = "--web" ]; then
+  packages+=(
+    emscripten                                        # em++ and its prebuilt C/C++ libraries: the browser build
+    chromium                                          # headless Chromium: scripts/web.sh test plays the page
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,13 +8,17 @@
 #include "app/ContentCheck.h"
 #include "app/GameDriver.h"
 #include "app/SceneLoading.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebBackend.h"
+#else
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/sdl/SdlWindowBackend.h"
+#endif
 #include "platform/input/InputRecording.h"
 #include "platform/input/PointerBoundary.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/services/Services.h"
-#include "platform/sdl/SdlWindowBackend.h"
 #include "platform/storage/DataDir.h"
 
 namespace lumora {
@@ -64,52 +68,95 @@ int App::Run(const CommandLine& o, const ServicesOptions& services, TimePoint pr
   return Run(o, services, programStart, out, err, nullptr);
 }
 
-int App::Run(const CommandLine& given, const ServicesOptions& givenServices, TimePoint programStart,
+int App::Run(const CommandLine& options, const ServicesOptions& services, TimePoint programStart,
              std::ostream& out, std::ostream& err, std::vector<LevelOutcome>* levels) {
-  CommandLine o = given;
-  ServicesOptions services = givenServices;
+  int code = 0;
+  std::unique_ptr<Session> session = Start(options, services, programStart, out, err, &code);
+  if (!session) return code;
+  while (session->Step()) {
+  }
+  return session->Finish(levels);
+}
+
+struct App::Session::Parts {
+  CommandLine o;
+  ServicesOptions services;
+  TimePoint programStart;
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+  std::unique_ptr<engine::InputReplay> replay;
+  std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<engine::PlatformBackend> backend;  // closed before the engine goes
+  std::unique_ptr<engine::InputRecorder> recorder;
+  std::unique_ptr<GameDriver> driver;
+  TimePoint loopStart, loopEnd;
+  long frames = 0;
+  bool over = false, finished = false;
+};
+
+App::Session::Session(std::unique_ptr<Parts> parts)
+    : parts_(std::move(parts)), engine_(parts_->engine.get()), backend_(parts_->backend.get()) {}
+
+App::Session::~Session() {
+  if (!parts_->finished) Finish();
+}
+
+std::unique_ptr<App::Session> App::Start(const CommandLine& given, const ServicesOptions& givenServices,
+                                         TimePoint programStart, std::ostream& out, std::ostream& err,
+                                         int* exitCode) {
+  *exitCode = 0;
+  const auto Stop = [exitCode](int code) {
+    *exitCode = code;
+    return std::unique_ptr<Session>();
+  };
+  auto parts = std::make_unique<Session::Parts>();
+  parts->out = &out;
+  parts->err = &err;
+  parts->programStart = programStart;
+  CommandLine& o = parts->o = given;
+  ServicesOptions& services = parts->services = givenServices;
   // --- Folders ---
   std::error_code ec;
   const fs::path programDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
   fs::path assets;
   if (o.assetsDir) {
-    if (!IsDir(*o.assetsDir)) return UsageError(err, "bad --assets '" + o.assetsDir->string() + "': no such folder");
+    if (!IsDir(*o.assetsDir)) return Stop(UsageError(err, "bad --assets '" + o.assetsDir->string() + "': no such folder"));
     assets = *o.assetsDir;
   } else {
     assets = FindAssets(programDir);
-    if (assets.empty()) return UsageError(err, "no assets folder found here or next to the program; give --assets DIR");
+    if (assets.empty()) return Stop(UsageError(err, "no assets folder found here or next to the program; give --assets DIR"));
   }
-  if (o.checkContent) return RunContentCheck(assets, out);
+  if (o.checkContent) return Stop(RunContentCheck(assets, out));
 
   const fs::path dataDir = o.dataDir ? *o.dataDir : engine::DataDir::UserDefault();
   std::string dirError;
   if (!engine::DataDir::Ensure(dataDir, dirError))
-    return UsageError(err, "bad --data-dir '" + dataDir.string() + "': " + dirError);
+    return Stop(UsageError(err, "bad --data-dir '" + dataDir.string() + "': " + dirError));
 
   // A replay plays what its first line names, at the size and seed it was recorded with.
-  std::unique_ptr<engine::InputReplay> replay;
+  std::unique_ptr<engine::InputReplay>& replay = parts->replay;
   if (o.replay) {
     std::string why;
     replay = engine::InputReplay::Open(*o.replay, &why);
     if (!replay) {
       err << "makeover: " << why << "\n";
-      return CommandLine::kExitFailure;
+      return Stop(CommandLine::kExitFailure);
     }
     const engine::RecordingHeader& h = replay->header();
     const std::string where = o.replay->string() + ":1: ";
     if (!o.level.empty() && o.level != h.level) {
       err << "makeover: " << where << "the recording is of " << (h.level.empty() ? "scene '" + h.scene + "'" : "level '" + h.level + "'")
           << ", not of level '" << o.level << "'\n";
-      return CommandLine::kExitFailure;
+      return Stop(CommandLine::kExitFailure);
     }
     if (!o.scene.empty() && o.scene != h.scene) {
       err << "makeover: " << where << "the recording is of " << (h.scene.empty() ? "level '" + h.level + "'" : "scene '" + h.scene + "'")
           << ", not of scene '" << o.scene << "'\n";
-      return CommandLine::kExitFailure;
+      return Stop(CommandLine::kExitFailure);
     }
     if (services.seed && h.seed && *services.seed != *h.seed) {
       err << "makeover: " << where << "the recording was made with --seed " << *h.seed << ", not " << *services.seed << "\n";
-      return CommandLine::kExitFailure;
+      return Stop(CommandLine::kExitFailure);
     }
     o.level = h.level;
     o.scene = h.level.empty() ? h.scene : std::string();
@@ -123,23 +170,30 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
   const fs::path scenePath = ResolveScene(sceneName, assets);
   if (scenePath.empty()) {
     err << "makeover: scene '" << sceneName << "' not found (as a file, or under " << assets.string() << ")\n";
-    return CommandLine::kExitFailure;
+    return Stop(CommandLine::kExitFailure);
   }
 
   // --- Engine and backend ---
   engine::EngineConfig config;
   config.assetsDir = assets;
   config.dataDir = dataDir;
-  engine::Engine engine(config);
+  parts->engine = std::make_unique<engine::Engine>(config);
+  engine::Engine& engine = *parts->engine;
   RegisterAppComponents();
   services.Apply(engine, /*window=*/!o.headless);
 
-  std::unique_ptr<engine::PlatformBackend> backend;
+  std::unique_ptr<engine::PlatformBackend>& backend = parts->backend;
+#ifdef __EMSCRIPTEN__
+  backend = std::make_unique<engine::WebBackend>();
+  const char* backendName = "the page";
+#else
   if (o.headless) {
     backend = std::make_unique<engine::HeadlessBackend>();
   } else {
     backend = std::make_unique<engine::SdlWindowBackend>();
   }
+  const char* backendName = o.headless ? "the headless runner" : "the window";
+#endif
   const bool drives = !o.level.empty() || o.autoplay;
   engine::BackendOptions bo;
   bo.width = o.width;
@@ -147,19 +201,19 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
   bo.render = o.drawEveryFrame.value_or(!o.autoplay);
   if (!o.level.empty()) bo.title = "Lumora Makeover - " + o.level;
   if (o.audioOut) bo.audioOut = *o.audioOut;
+  bo.simulatedTime = o.autoplay;
   std::string error;
   if (!backend->Open(engine, bo, &error)) {
-    err << "makeover: cannot start " << (o.headless ? "the headless runner" : "the window") << ": " << error << "\n";
-    return CommandLine::kExitFailure;
+    err << "makeover: cannot start " << backendName << ": " << error << "\n";
+    return Stop(CommandLine::kExitFailure);
   }
 
   if (!LoadSceneFile(scenePath, &error)) {
     err << "makeover: " << error << "\n";
     backend->Close();
-    return CommandLine::kExitFailure;
+    return Stop(CommandLine::kExitFailure);
   }
 
-  std::unique_ptr<engine::InputRecorder> recorder;
   if (o.record) {
     engine::RecordingHeader header;
     header.level = o.level;
@@ -168,16 +222,17 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
     header.offline = services.offline;
     header.width = o.width;
     header.height = o.height;
-    recorder = engine::InputRecorder::Create(*o.record, header, &error);
-    if (!recorder) {
+    parts->recorder = engine::InputRecorder::Create(*o.record, header, &error);
+    if (!parts->recorder) {
       err << "makeover: " << error << "\n";
       backend->Close();
-      return CommandLine::kExitFailure;
+      return Stop(CommandLine::kExitFailure);
     }
-    recorder->Attach(engine.Service<engine::PointerBoundary>());
+    parts->recorder->Attach(engine.Service<engine::PointerBoundary>());
   }
+#ifndef __EMSCRIPTEN__
   if (replay) static_cast<engine::HeadlessBackend&>(*backend).SetFrameFeed(replay.get());
-  std::unique_ptr<GameDriver> driver;
+#endif
   if (drives) {
     GameDriverOptions d;
     d.level = o.level;
@@ -187,56 +242,72 @@ int App::Run(const CommandLine& given, const ServicesOptions& givenServices, Tim
     d.screenshotDir = o.screenshotDir;
     d.timeFrames = o.headless && bo.render;
     d.seed = engine::Services::Get().config().seed;
-    d.screenshot = [&backend](const fs::path& file, std::string* why) { return backend->SaveScreenshot(file, why); };
-    driver = std::make_unique<GameDriver>(engine, std::move(d), out, err);
+    Session::Parts* p = parts.get();
+    d.screenshot = [p](const fs::path& file, std::string* why) { return p->backend->SaveScreenshot(file, why); };
+    parts->driver = std::make_unique<GameDriver>(engine, std::move(d), out, err);
   }
+  parts->loopStart = std::chrono::steady_clock::now();
+  return std::unique_ptr<Session>(new Session(std::move(parts)));
+}
 
-  // --- Frames ---
-  const TimePoint loopStart = std::chrono::steady_clock::now();
-  long frames = 0;
-  while (true) {
-    if (driver) driver->Tick();
-    const bool goOn = backend->Frame();
-    ++frames;
-    if (driver) driver->AfterFrame();
-    if (!goOn || (o.frames && frames >= *o.frames) || (driver && driver->done())) break;
+bool App::Session::Step() {
+  Parts& p = *parts_;
+  if (p.over) return false;
+  if (p.driver) p.driver->Tick();
+  const bool goOn = p.backend->Frame();
+  ++p.frames;
+  if (p.driver) p.driver->AfterFrame();
+  if (!goOn || (p.o.frames && p.frames >= *p.o.frames) || (p.driver && p.driver->done())) {
+    p.over = true;
+    p.loopEnd = std::chrono::steady_clock::now();
   }
-  const TimePoint loopEnd = std::chrono::steady_clock::now();
-  engine.ApplicationQuit();
-  if (recorder) recorder->Close();
+  return !p.over;
+}
+
+int App::Session::Finish(std::vector<LevelOutcome>* levels) {
+  Parts& p = *parts_;
+  if (p.finished) return 0;
+  p.finished = true;
+  if (!p.over) p.loopEnd = std::chrono::steady_clock::now();
+  const CommandLine& o = p.o;
+  std::ostream& out = *p.out;
+  std::ostream& err = *p.err;
+  p.engine->ApplicationQuit();
+  if (p.recorder) p.recorder->Close();
 
   int code = 0;
-  if (replay && replay->failed()) {
-    err << "makeover: replay stopped: " << replay->error() << "\n";
+  std::string error;
+  if (p.replay && p.replay->failed()) {
+    err << "makeover: replay stopped: " << p.replay->error() << "\n";
     code = CommandLine::kExitFailure;
   }
   if (o.screenshot) {
-    if (!backend->SaveScreenshot(*o.screenshot, &error)) {
+    if (!p.backend->SaveScreenshot(*o.screenshot, &error)) {
       err << "makeover: screenshot not saved: " << error << "\n";
       code = CommandLine::kExitFailure;
     }
   }
 
-  if (driver) {
+  if (p.driver) {
     // A person, a replay or a frame limit may end the run before the bot would.
-    driver->Finish(/*cutShort=*/!o.autoplay || replay || o.frames);
-    if (levels) *levels = driver->outcomes();
-    if (code == 0) code = driver->ExitCode();
-    driver.reset();
-    backend->Close();
+    p.driver->Finish(/*cutShort=*/!o.autoplay || p.replay || o.frames);
+    if (levels) *levels = p.driver->outcomes();
+    if (code == 0) code = p.driver->ExitCode();
+    p.driver.reset();
+    p.backend->Close();
     return code;
   }
 
-  const double seconds = std::chrono::duration<double>(loopEnd - loopStart).count();
+  const double seconds = std::chrono::duration<double>(p.loopEnd - p.loopStart).count();
   const double firstMs =
-      backend->firstFrameDrawn()
-          ? std::chrono::duration<double, std::milli>(*backend->firstFrameDrawn() - programStart).count()
+      p.backend->firstFrameDrawn()
+          ? std::chrono::duration<double, std::milli>(*p.backend->firstFrameDrawn() - p.programStart).count()
           : -1.0;
   char line[256];
   std::snprintf(line, sizeof line, "[makeover] frames=%ld seconds=%.3f fps=%.1f first_frame_ms=%.1f peak_rss_mb=%.1f",
-                frames, seconds, seconds > 0 ? static_cast<double>(frames) / seconds : 0.0, firstMs, PeakRssMb());
+                p.frames, seconds, seconds > 0 ? static_cast<double>(p.frames) / seconds : 0.0, firstMs, PeakRssMb());
   out << line << std::endl;
-  backend->Close();
+  p.backend->Close();
   return code;
 }
 

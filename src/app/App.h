@@ -11,19 +11,25 @@
 #include <chrono>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <string>
-
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/GameDriver.h"
 #include "services/ServicesOptions.h"
 
+namespace engine {
+class Engine;
+class PlatformBackend;
+}  // namespace engine
+
 namespace lumora {
 
 class App {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
+  class Session;
 
   // The scene opened without --scene, under the assets folder: the game.
   static constexpr const char* kDefaultScene = "scenes/main";
@@ -36,12 +42,42 @@ class App {
   static int Run(const CommandLine& options, const ServicesOptions& services, TimePoint programStart,
                  std::ostream& out, std::ostream& err, std::vector<LevelOutcome>* levels);
 
+  // The same run frame by frame, for a loop the program does not own (the browser calls one
+  // frame per animation frame): null, with the exit code in `exitCode`, when the run ends
+  // before its first frame (bad values, no backend, no scene, check-content).
+  static std::unique_ptr<Session> Start(const CommandLine& options, const ServicesOptions& services,
+                                        TimePoint programStart, std::ostream& out, std::ostream& err,
+                                        int* exitCode);
+
   // The assets folder: --assets, else "assets" in the working folder, else next to the
   // program or three folders up (the build tree). Empty when none exists.
   static std::filesystem::path FindAssets(const std::filesystem::path& programDir);
   // --scene as given: an existing file, or a path under the assets folder with or without
   // ".json". Empty when nothing matches.
   static std::filesystem::path ResolveScene(const std::string& scene, const std::filesystem::path& assets);
+};
+
+// A started run. Step runs one frame; once it returns false, Finish ends the run (screenshot,
+// the driver's last lines, the timing line) and gives its exit code.
+class App::Session {
+ public:
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  bool Step();
+  int Finish(std::vector<LevelOutcome>* levels = nullptr);
+
+  engine::Engine& engine() { return *engine_; }
+  engine::PlatformBackend& backend() { return *backend_; }
+
+ private:
+  friend class App;
+  struct Parts;
+  explicit Session(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+  engine::Engine* engine_ = nullptr;
+  engine::PlatformBackend* backend_ = nullptr;
 };
 
 }  // namespace lumora

@@ -17,6 +17,7 @@
 #include "data/WebRequest.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
+#include "platform/storage/Files.h"
 
 namespace lumora {
 namespace fs = std::filesystem;
@@ -227,6 +228,7 @@ bool FileExtend::WriteAtomically(const fs::path& path, std::span<const uint8_t> 
   }
   std::string why;
   if (!SyncFolder(path.parent_path(), &why)) Log::Warning("[SaveData] the folder may not keep the new file: " + why);
+  engine::NoteAtomicWriteCompleted();
   return true;
 }
 

@@ -248,7 +248,7 @@ class StageBlocks {
   // The stage numbered `count()` (default-initialised: the members' own initialisers).
   StageData& Make() {
     const auto [block, slot] = Place(count_);
-    if (block == blocks_.size()) blocks_.push_back(std::make_shared_for_overwrite<StageData[]>(BlockSize(block)));
+    if (block == blocks_.size()) blocks_.push_back(std::shared_ptr<StageData[]>(new StageData[BlockSize(block)]));  // (the browser's libc++ has no make_shared_for_overwrite)
     ++count_;
     return blocks_[block][slot];
   }

@@ -1,5 +1,7 @@
+// The desktop's transport (libcurl); the browser build's is WebRequestFetch.cpp.
 #include "data/WebRequest.h"
 
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -127,3 +129,4 @@ void WebRequest::Abort() {
 }
 
 }  // namespace lumora
+#endif  // __EMSCRIPTEN__

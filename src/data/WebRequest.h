@@ -1,5 +1,5 @@
 #pragma once
-// One HTTP GET in flight (libcurl), advanced without ever blocking the frame: Poll() does
+// One HTTP GET in flight (libcurl on the desktop, the browser's fetch in the web build), advanced without ever blocking the frame: Poll() does
 // what the network allows right now and returns. The download routine polls once a frame.
 //
 //   WebRequest request(url);
@@ -43,13 +43,14 @@ class WebRequest {
   const std::string& url() const { return url_; }
 
  private:
+  friend struct FetchCallbacks;  // the browser transport's callbacks
   static size_t OnBody(char* bytes, size_t size, size_t count, void* self);
   static size_t OnHeader(char* bytes, size_t size, size_t count, void* self);
   void Finish(int code);
   void Release();
 
   std::string url_;
-  void* easy_ = nullptr;   // CURL*
+  void* easy_ = nullptr;   // CURL* (browser: emscripten_fetch_t*)
   void* multi_ = nullptr;  // CURLM*
   bool done_ = false;
   bool tooLarge_ = false;

@@ -10,17 +10,17 @@
 
 namespace engine {
 
-std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+coro::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
   promise_type& p = h.promise();
   if (p.continuation) {
     if (p.task) p.task->leaf = p.continuation;
     return p.continuation;
   }
   if (p.task) p.task->finished = true;
-  return std::noop_coroutine();
+  return coro::noop_coroutine();
 }
 
-std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle parent) noexcept {
+coro::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle parent) noexcept {
   promise_type& cp = child.promise();
   cp.continuation = parent;
   cp.task = parent.promise().task;

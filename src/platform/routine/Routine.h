@@ -17,7 +17,7 @@
 // Waits other than WaitEndOfFrame resume after the frame's Update calls, never in the frame
 // in which they began.
 
-#include <coroutine>
+#include "platform/routine/Coroutine.h"
 #include <exception>
 #include <functional>
 #include <memory>
@@ -34,22 +34,22 @@ struct RoutineTask;
 class [[nodiscard]] Routine {
  public:
   struct promise_type;
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
-    std::coroutine_handle<> await_suspend(Handle h) noexcept;
+    coro::coroutine_handle<> await_suspend(Handle h) noexcept;
     void await_resume() noexcept {}
   };
 
   struct promise_type {
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { exception = std::current_exception(); }
 
-    std::coroutine_handle<> continuation;
+    coro::coroutine_handle<> continuation;
     std::exception_ptr exception;
     detail::RoutineTask* task = nullptr;
   };
@@ -75,7 +75,7 @@ class [[nodiscard]] Routine {
   struct NestedAwaiter {
     Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
-    std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    coro::coroutine_handle<> await_suspend(Handle parent) noexcept;
     void await_resume() const;
   };
   NestedAwaiter operator co_await() const& noexcept { return {handle_}; }

@@ -16,7 +16,7 @@ struct RoutineTask {
   RoutineScheduler* scheduler = nullptr;
   Component* host = nullptr;  // may be null for engine-owned routines
   Routine root;
-  std::coroutine_handle<> leaf;  // the innermost routine, resumed when the wait ends
+  coro::coroutine_handle<> leaf;  // the innermost routine, resumed when the wait ends
   WaitKind kind = WaitKind::Frame;
   double target = 0;
   int64_t frame = 0;  // frame in which the wait began

@@ -1,7 +1,8 @@
 #pragma once
-// What the program's frame loop runs on: the SDL window (SdlWindowBackend) or the headless
-// runner (HeadlessBackend). Both draw through the same SDL renderer code and feed input
-// through the same translator; they differ in the clock, the surface and the sound card.
+// What the program's frame loop runs on: the SDL window (SdlWindowBackend), the headless
+// runner (HeadlessBackend) or, in the browser build, the page (src/platform/web/WebBackend).
+// All feed input through the engine's pointer boundary; they differ in the clock, the surface
+// and the sound card.
 //
 // Lifetime: Open after the engine exists, Close (or destroy the backend) before the engine goes.
 
@@ -23,6 +24,9 @@ struct BackendOptions {
   // Headless only: record the mixed sound of the whole run (music and effects) into this 16-bit
   // stereo 48 kHz WAV file. Empty: nothing is mixed, playheads just follow the clock.
   std::filesystem::path audioOut;
+  // Browser only: every frame is 1/60 s of game time, as headless (the bot's runs, which then
+  // play and draw exactly as headless does); off, frames follow the display's real time.
+  bool simulatedTime = false;
 };
 
 class PlatformBackend {

@@ -3,6 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+
+#include <fmt/format.h>
 
 namespace engine {
 
@@ -68,9 +71,9 @@ void JsonLine::AppendNumber(std::string& out, double value) {
     out.append("null");
     return;
   }
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  // The shortest text that reads back as the same double, as std::to_chars would write it;
+  // through fmt because the browser build's C++ library has no floating-point to_chars.
+  fmt::format_to(std::back_inserter(out), "{}", value);
 }
 
 void JsonLine::Key(std::string_view key) {

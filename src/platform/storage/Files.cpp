@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -66,6 +67,17 @@ bool ReadFileText(const std::filesystem::path& file, std::string& out, std::stri
   return true;
 }
 
+namespace {
+// Process-wide, not the engine's: writer threads count here while engines come and go.
+std::atomic<std::uint64_t>& AtomicWrites() {
+  static std::atomic<std::uint64_t> count{0};
+  return count;
+}
+}  // namespace
+
+std::uint64_t AtomicWritesCompleted() { return AtomicWrites().load(std::memory_order_acquire); }
+void NoteAtomicWriteCompleted() { AtomicWrites().fetch_add(1, std::memory_order_release); }
+
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view content, std::string& error) {
   const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   std::error_code ec;
@@ -100,6 +112,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     ::fsync(dfd);
     ::close(dfd);
   }
+  NoteAtomicWriteCompleted();
   return true;
 }
 

@@ -20,4 +20,10 @@ bool ReadFileText(const std::filesystem::path& file, std::string& out, std::stri
 // names the file and the reason, the old file is untouched and no temporary file is left.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view content, std::string& error);
 
+// Atomic writes completed so far by this process, on any thread. The browser build's disk is
+// memory until it is flushed to the browser's storage; its backend flushes whenever this moves.
+std::uint64_t AtomicWritesCompleted();
+// Counts one atomic write made by other code (the save file's own writer).
+void NoteAtomicWriteCompleted();
+
 }  // namespace engine
