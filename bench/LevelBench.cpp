@@ -43,9 +43,14 @@ void BM_PlayLevel(benchmark::State& state, const std::string& level) {
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-BENCHMARK_CAPTURE(BM_PlayLevel, Level_1, std::string("Level_1"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlayLevel, Level_2, std::string("Level_2"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlayLevel, Level_3, std::string("Level_3"))->Unit(benchmark::kMillisecond);
+// Every stage of the catalogue (Level_1 .. Level_40); --benchmark_filter=Level_7$ picks one.
+const bool kRegistered = [] {
+  for (int n = 1; n <= 40; ++n) {
+    const std::string level = "Level_" + std::to_string(n);
+    benchmark::RegisterBenchmark(("BM_PlayLevel/" + level).c_str(), BM_PlayLevel, level)->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 
