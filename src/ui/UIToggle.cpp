@@ -1,6 +1,8 @@
 #include "ui/UIToggle.h"
 
 #include "platform/log/Log.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Button.h"
 #include "platform/storage/Preferences.h"
 
 namespace lumora {
@@ -31,6 +33,13 @@ void UIToggle::Start() {
   engine::Toggle* control = toggle.get();
   if (!control) return;
   engine::Ref<UIToggle> self(this);
+  // A button on the switch's object is what the finger taps: each tap flips the switch.
+  if (auto* button = gameObject()->GetComponent<engine::Button>()) {
+    const engine::Ref<engine::Toggle> target(control);
+    button->onClick.AddListener([target] {
+      if (engine::Toggle* t = target.get()) t->Click();
+    });
+  }
   control->AddListener([self](bool on) {
     if (UIToggle* live = self.get()) live->OnValueChanged(on);
   });

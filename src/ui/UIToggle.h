@@ -7,7 +7,8 @@
 //   musicSwitch->OnChangedAction([](bool on) { ... });
 //   if (UIToggle* last = UIToggle::State().instance.get(); last && last->isOn()) ...
 //
-// A switch without a Toggle does nothing at all. The vibration switch derives from this one.
+// A switch without a Toggle does nothing at all. A Button on the same object flips it on each
+// tap. The vibration switch derives from this one.
 
 #include <functional>
 

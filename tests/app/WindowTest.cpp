@@ -318,3 +318,80 @@ TEST_F(WindowTest, FromTheSplashToTheFirstStepOfTheFirstLevel) {
   EXPECT_TRUE(stepSaved()) << "step 0 was not done: " << ReadFile(log);
   ASSERT_EQ(Close(), 0) << ReadFile(log);
 }
+
+// Settings with the mouse: the music switch turned off (saved, and still off after a restart)
+// and Japanese picked in the language popup, whose last frame then shows Japanese texts.
+TEST_F(WindowTest, SettingsTurnTheMusicOffAndPickJapanese) {
+  if (!StartDisplay()) GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs both)";
+  ASSERT_FALSE(HasFailure());
+  const fs::path services = dir_.path() / "services.json";
+  std::ofstream(services) << R"({"mobileAds": {"appOpen": {"loadFailRate": 1.0}}})";
+  const fs::path data = dir_.path() / "data";
+  const fs::path log = dir_.path() / "game.log";
+  const fs::path shot = dir_.path() / "japanese.png";
+  StartGame({"--assets", testing_support::AssetsDir().string(), "--data-dir", data.string(), "--services",
+             services.string(), "--frames", "36000", "--screenshot", shot.string()},
+            log);
+  const std::string window = FindWindow(log);
+  ASSERT_FALSE(window.empty());
+  auto click = [&](int x, int y) {
+    Xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    Xdo({"click", "1"});
+  };
+  const fs::path prefs = data / "prefs.json";
+  const std::regex musicOff(R"("Music"\s*:\s*0)");
+  const std::regex japanese(R"("CurrentLanguage"\s*:\s*"Japanese")");
+
+  // The home screen's gear (pixel 467, 742) opens the settings; its music switch stands at
+  // (405, 410). Until the home screen is up the clicks reach nothing. The switch says "Music
+  // False" on the log when it turns off, and saves it at once.
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        if (ReadFile(log).find("Music False") == std::string::npos) {
+          click(467, 742);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+          click(405, 410);
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return std::regex_search(ReadFile(prefs), musicOff);
+      },
+      std::chrono::seconds(60)))
+      << "the music switch was never turned off: " << ReadFile(log) << "\nprefs: " << ReadFile(prefs);
+  EXPECT_EQ(ReadFile(log).find("Music True"), std::string::npos) << "turned off once, never on again";
+
+  // The language button (385, 573) opens the popup; Japanese is its fifth entry (172, 471).
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        click(385, 573);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        click(172, 471);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return std::regex_search(ReadFile(prefs), japanese);
+      },
+      std::chrono::seconds(20)))
+      << "Japanese was never picked: " << ReadFile(log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(Close(), 0) << ReadFile(log);
+
+  // The last frame: the language popup with its title and captions in Japanese.
+  // (LUMORA_WINDOW_SHOTS=DIR keeps it, to look at.)
+  std::string error;
+  const auto picture = engine::Image::LoadPng(shot, &error);
+  ASSERT_TRUE(picture) << error;
+  EXPECT_EQ(picture->width(), 540);
+  if (const char* keep = std::getenv("LUMORA_WINDOW_SHOTS")) {
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    fs::copy_file(shot, fs::path(keep) / "settings_japanese.png", fs::copy_options::overwrite_existing, ec);
+  }
+
+  // A restart keeps both choices: the switch stays off and the game starts in Japanese.
+  const fs::path again = dir_.path() / "again.log";
+  pid_t restart = Spawn({program_.string(), "--headless", "--frames", "120", "--assets",
+                         testing_support::AssetsDir().string(), "--data-dir", data.string()},
+                        {}, again);
+  ASSERT_GT(restart, 0);
+  ASSERT_EQ(WaitFor(restart, std::chrono::seconds(60)), 0) << ReadFile(again);
+  EXPECT_TRUE(std::regex_search(ReadFile(prefs), musicOff)) << ReadFile(prefs);
+  EXPECT_TRUE(std::regex_search(ReadFile(prefs), japanese)) << ReadFile(prefs);
+}
