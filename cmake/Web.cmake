@@ -4,7 +4,7 @@
 # headers are not emscripten's).
 set(LUMORA_WEB_HEADERS ${PROJECT_BINARY_DIR}/web-headers)
 file(MAKE_DIRECTORY ${LUMORA_WEB_HEADERS})
-foreach(dir nlohmann spdlog fmt stb tweeny)
+foreach(dir nlohmann spdlog fmt stb tweeny simdjson.h)
   if(NOT EXISTS /usr/include/${dir})
     message(FATAL_ERROR "/usr/include/${dir} is missing: scripts/deps.sh installs the headers the browser build uses")
   endif()
@@ -19,6 +19,10 @@ add_library(spdlog::spdlog INTERFACE IMPORTED)
 target_include_directories(spdlog::spdlog SYSTEM INTERFACE ${LUMORA_WEB_HEADERS})
 target_compile_definitions(spdlog::spdlog INTERFACE SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
 add_library(Threads::Threads INTERFACE IMPORTED)
+# Only `save write` (a desktop tool the page never runs) reads JSON through simdjson; its
+# header compiles here, and nothing of it is linked.
+add_library(simdjson::simdjson INTERFACE IMPORTED)
+target_include_directories(simdjson::simdjson SYSTEM INTERFACE ${LUMORA_WEB_HEADERS})
 
 # Every file: exceptions (the game reports bad content by throwing inside loaders), threads
 # (the resource worker, the stand-in SDKs, the event-log writer run as on the desktop, on web

@@ -14,7 +14,7 @@ export function serve(root, port = 0) {
   const base = resolve(root);
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = normalize(join(base, path === '/' ? 'makeover.html' : path));
+    const file = normalize(join(base, path === '/' ? 'index.html' : path));
     let size = -1;
     try { if (file.startsWith(base)) size = statSync(file).isFile() ? statSync(file).size : -1; } catch { size = -1; }
     const headers = {
