@@ -3,6 +3,7 @@
 #   1. the normal build (RelWithDebInfo, gcc) and every test;
 #   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer (-O1), less the
 #      ones labelled "external" (they run python3 or mono, which the sanitizers do not see);
+#   3. the browser build, played in headless Chromium, when emscripten and chromium are there.
 # Parallel jobs: cores, bounded by free memory (scripts/jobs.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,3 +23,12 @@ cmake --build --preset asan -j "$jobs" --target lumora_tests
 echo "== tests (asan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --preset asan -j "$jobs" -LE external
+
+# 3. The browser build and its test in headless Chromium, where the machine has the tools
+#    (scripts/deps.sh --web installs them): built once, played once.
+if command -v em++ >/dev/null && command -v chromium >/dev/null; then
+  echo "== browser (scripts/web.sh test)"
+  LUMORA_JOBS="$jobs" scripts/web.sh test
+else
+  echo "== browser: skipped, emscripten and chromium are not installed (scripts/deps.sh --web installs them)"
+fi

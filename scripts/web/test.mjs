@@ -9,7 +9,7 @@
 //      screen, download size.
 // Usage: node scripts/web/test.mjs build/web HEADLESS_MAKEOVER
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, readFileSync, statSync, rmSync, copyFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, readFileSync, statSync, rmSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -98,7 +98,10 @@ try {
   };
 
   // The headless runner's last frame of the same run, compared in the page pixel by pixel.
-  execFileSync(headless, ['--headless', '--autoplay', '--level', 'Level_1', '--seed', String(seed), '--screenshot', join(root, 'headless.png')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const dataDir = mkdtempSync(join(tmpdir(), 'lumora-headless-'));  // never the player's own saves
+  execFileSync(headless, ['--headless', '--autoplay', '--level', 'Level_1', '--seed', String(seed), '--data-dir', dataDir,
+    '--screenshot', join(root, 'headless.png')], { stdio: ['ignore', 'ignore', 'ignore'] });
+  rmSync(dataDir, { recursive: true, force: true });
   const diff = await page.evaluate(`(async () => {
     const load = (src) => new Promise((ok, fail) => { const i = new Image(); i.onload = () => ok(i); i.onerror = () => fail(src); i.src = src; });
     const pixels = (img) => { const c = new OffscreenCanvas(img.width, img.height); const g = c.getContext('2d');
@@ -115,7 +118,7 @@ try {
     return { differ, most, pixels: pa.length / 4 };
   })()`);
   console.log(`screenshot vs headless: ${JSON.stringify(diff)}`);
-  check(diff.differ === 0, 'the browser\\'s last frame equals the headless runner\\'s (same level, same seed)');
+  check(diff.differ === 0, "the browser's last frame equals the headless runner's (same level, same seed)");
   await page.client.close();
 
   // --- 3. Saves survive a reload: win Level_1 from the home screen, reload, the next stage ---
