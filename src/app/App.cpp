@@ -180,7 +180,13 @@ std::unique_ptr<App::Session> App::Start(const CommandLine& given, const Service
   parts->engine = std::make_unique<engine::Engine>(config);
   engine::Engine& engine = *parts->engine;
   RegisterAppComponents();
+#ifdef __EMSCRIPTEN__
+  // In the page the stand-in SDKs face a person, unless the bot plays (it never closes an
+  // advert, as the headless runner's stand-ins need no closing).
+  services.Apply(engine, /*window=*/!o.autoplay);
+#else
   services.Apply(engine, /*window=*/!o.headless);
+#endif
 
   std::unique_ptr<engine::PlatformBackend>& backend = parts->backend;
 #ifdef __EMSCRIPTEN__
