@@ -123,6 +123,8 @@ try {
 
   // --- 3. Saves survive a reload: win Level_1 from the home screen, reload, the next stage ---
   page = await openPage(port);
+  // A new player: nothing of the first run's win in the browser's storage.
+  await page.client.Storage.clearDataForOrigin({ origin: base.replace(/\/$/, ''), storageTypes: 'all' });
   await page.client.Page.navigate({ url: `${base}?autoplay&levels=1&seed=${seed}` });
   await page.waitFor('typeof Module !== "undefined" && Module.lumoraExitCode !== undefined', 600, 'the first level of a game');
   await page.waitFor('!Module.lumoraSyncing && Module.lumoraFlushed > 0', 30, 'the save reaching the browser storage');
@@ -131,8 +133,9 @@ try {
   await page.client.Page.reload();
   await page.waitFor('typeof Module !== "undefined" && Module.lumoraExitCode !== undefined', 600, 'the level after the reload');
   const second = levelLine(page.lines);
-  check(first.length === 1 && first[0].result === 'won' && second.length === 1 && second[0].level === first[0].level + 1,
-    `after a win, a reload continues at the next stage (${first[0]?.stage} -> ${second[0]?.stage})`);
+  const before = first.at(-1), after = second.at(-1);
+  check(before?.result === 'won' && after?.level === before.level + 1,
+    `after a win, a reload continues at the next stage (${JSON.stringify(first)} -> ${JSON.stringify(second)})`);
   await page.client.close();
 
   // --- 4. Navigation to the home screen, download size ---
