@@ -111,6 +111,7 @@ void Engine::ForEachService(Fn&& fn) {
 
 void Engine::Step(double realDelta) {
   clock_.BeginFrame(realDelta);
+  ForEachService([](Subsystem& s) { s.BeginFrame(); });
   mainThread_.Drain();
   ForEachService([](Subsystem& s) { s.EarlyUpdate(); });
   scene_->RunStarts();

@@ -30,6 +30,9 @@ class Engine;
 class Subsystem {
  public:
   virtual ~Subsystem() = default;
+  // At the very start of a frame, before what other threads queued for the main thread runs:
+  // a subsystem whose threads must have answered by now (a deterministic run) waits for them here.
+  virtual void BeginFrame() {}
   virtual void EarlyUpdate() {}
   virtual void Update() {}
   virtual void LateUpdate() {}

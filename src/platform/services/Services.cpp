@@ -166,8 +166,14 @@ void Services::WaitForBackgroundWork() {
   WaitIfStandIn(review_.get());
 }
 
-void Services::Update() {
+void Services::BeginFrame() {
+  // Before the frame's main-thread queue runs: a thread that answers late still lands its answer
+  // in this frame, as one that answered at once does.
   if (deterministic_) WaitForBackgroundWork();
+}
+
+void Services::Update() {
+  if (deterministic_) WaitForBackgroundWork();  // work started since the frame began
   // Timers due now, in due order; ones set while these run wait for a later frame.
   const double now = Now();
   const int64_t frame = engine_.clock().frameCount();

@@ -121,14 +121,16 @@ class Services : public Subsystem {
 
   // Threads of the stand-ins (a reward report, a dependency answer, a file read) finish on
   // their own time, so what they deliver may land a frame earlier or later from run to run.
-  // Deterministic (headless runs, tests): every frame first waits for them, so their results
-  // always land on the same frame. Off (the window): no frame ever waits.
+  // Deterministic (headless runs, tests): every frame first waits for them, before the main
+  // thread runs what they queued for it, so their results always land on the same frame (the
+  // one after the frame that started them). Off (the window): no frame ever waits.
   void SetDeterministic(bool on) { deterministic_ = on; }
   bool deterministic() const { return deterministic_; }
   // Waits for every stand-in thread now (tests, tools).
   void WaitForBackgroundWork();
 
   // --- Subsystem ---
+  void BeginFrame() override;
   void Update() override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;

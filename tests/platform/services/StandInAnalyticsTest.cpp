@@ -3,6 +3,7 @@
 // reads remote_config.json from the data folder, with bad files reported and the defaults kept.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -90,6 +91,22 @@ TEST_F(StandInAnalyticsTest, TheDependencyCheckAnswersFromAnotherThreadAfterItsL
   EXPECT_TRUE(answered);
   EXPECT_TRUE(otherThread);
   EXPECT_EQ(status, static_cast<int>(engine::DependencyStatus::Available));
+}
+
+// A headless run is the same every time: what the SDK's thread hands to the main thread runs
+// in the frame after the one that started the thread, however late that thread gets going.
+TEST_F(StandInAnalyticsTest, ASlowAnswerFromTheSdkThreadStillLandsInTheNextFrame) {
+  int64_t landed = -1;
+  sdk().CheckAndFixDependenciesAsync([&](engine::DependencyStatus) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the SDK's thread is slow to answer
+    engine().mainThread().Post([&] { landed = engine().clock().frameCount(); });
+  });
+  // The frame whose timer starts the answering thread notes the answer in the event file.
+  for (int i = 0; i < 60 && Events(Services::kAnalyticsFile, "dependencies").empty(); ++i) Frames(1);
+  ASSERT_FALSE(Events(Services::kAnalyticsFile, "dependencies").empty());
+  const int64_t started = engine().clock().frameCount();
+  Frames(1);
+  EXPECT_EQ(landed, started + 1);
 }
 
 TEST_F(StandInAnalyticsTest, TheConfiguredDependencyStatusIsAnswered) {
