@@ -2,7 +2,9 @@
 # Installs what is missing, builds and runs every test:
 #   1. the normal build (RelWithDebInfo, gcc) and every test;
 #   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer (-O1), less the
-#      ones labelled "external" (they run python3 or mono, which the sanitizers do not see);
+#      ones labelled "external" (they run python3 or mono, which the sanitizers do not see) and
+#      "window" (the real program under Xvfb and its GL driver: too slow sanitised to be driven
+#      by real X input; the default pass runs them, one at a time);
 #   3. the browser build, played in headless Chromium, when emscripten and chromium are there.
 # Parallel jobs: cores, bounded by free memory (scripts/jobs.sh). Exits non-zero on any failure.
 set -euo pipefail
@@ -22,7 +24,7 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs" --target lumora_tests
 echo "== tests (asan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --preset asan -j "$jobs" -LE external
+  ctest --preset asan -j "$jobs" -LE "external|window"
 
 # 3. The browser build and its test in headless Chromium, where the machine has the tools
 #    (scripts/deps.sh --web installs them): built once, played once.
