@@ -68,22 +68,22 @@ def recolour(value, table):
     return value
 
 
-def derive(girl, name, spec):
+def derive(girl, name, look):
     doc = copy.deepcopy(girl)
-    table = {GIRL[k].lower(): v for k, v in spec["colours"].items()}
+    table = {GIRL[k].lower(): v for k, v in look["colours"].items()}
     doc["skins"] = recolour(doc["skins"], table)
-    doc["_about"] = spec["about"] + " Made by tools/make_characters.py from girl.json (same bones and slots)."
+    doc["_about"] = look["about"] + " Made by tools/make_characters.py from girl.json (same bones and slots)."
     skin = doc["skins"]["default"]
-    skin["hair_back"]["hair_back"].update(spec["hair_back"])
-    skin["face"]["face"].update(spec["face"])
+    skin["hair_back"]["hair_back"].update(look["hair_back"])
+    skin["face"]["face"].update(look["face"])
     for side in ("eye_l", "eye_r"):
         for att in skin[side].values():
             if att.get("type") == "ellipse":
-                att["height"] = round(att["height"] * spec["eyes"], 3)
+                att["height"] = round(att["height"] * look["eyes"], 3)
     for side in ("pupil_l", "pupil_r"):
         for att in skin[side].values():
-            att["height"] = round(att["height"] * spec["eyes"], 3)
-    if not spec["bow"]:
+            att["height"] = round(att["height"] * look["eyes"], 3)
+    if not look["bow"]:
         doc["slots"] = [s for s in doc["slots"] if s["name"] != "bow"]
         skin.pop("bow", None)
         for anim in doc["animations"].values():
@@ -118,7 +118,7 @@ def main(argv):
     check = "--check" in argv
     with open(os.path.join(SKELETONS, "girl.json"), encoding="utf-8") as f:
         girl = json.load(f)
-    out = {os.path.join(SKELETONS, name + ".json"): derive(girl, name, spec) for name, spec in CHARACTERS.items()}
+    out = {os.path.join(SKELETONS, name + ".json"): derive(girl, name, look) for name, look in CHARACTERS.items()}
     return sync(out, check, "make_characters", "girl.json and the table")
 
 if __name__ == "__main__":
