@@ -155,9 +155,16 @@ try {
   failures.push(String(e.message || e));
   console.error(e.message || e);
 } finally {
+  // Chromium writes its profile until it has exited; remove the folder only after that.
+  const exited = browser.exitCode !== null ? Promise.resolve() : new Promise((ok) => browser.once('exit', ok));
   browser.kill();
+  await Promise.race([exited, new Promise((ok) => setTimeout(ok, 10000))]);
   server.close();
-  rmSync(profile, { recursive: true, force: true });
+  try {
+    rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  } catch (e) {
+    console.error(`could not remove the browser profile ${profile}: ${e.message}`);
+  }
 }
 if (failures.length) { console.error(`scripts/web.sh test: ${failures.length} failed`); process.exit(1); }
 console.log('scripts/web.sh test: all passed');
