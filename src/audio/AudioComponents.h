@@ -5,7 +5,7 @@
 //   {"name": "MusicManager", "components": [
 //     {"type": "AudioSource", "fields": {"clip": "tracks/home", "loop": true}},
 //     {"type": "MusicManager", "fields": {"musicToggle": "UI/Setting/Music#Toggle", "maxVolume": 0.75}}]}
-//   {"type": "VibrateManager", "fields": {"vibrateToggle": "Canvas/Settings/Vibrate#UIVibrate"}}
+//   {"type": "VibrateManager", "fields": {"vibrateToggle": "Canvas/Settings/Vibrate#Toggle"}}
 
 namespace engine {
 class ComponentRegistry;

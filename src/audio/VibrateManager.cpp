@@ -10,7 +10,7 @@ void VibrateManager::Awake() { State().instance = this; }
 void VibrateManager::Haptic() {
   VibrateManager* self = State().instance.get();
   if (!self) return;
-  const UIToggle* toggle = self->vibrateToggle.get();
+  const engine::Toggle* toggle = self->vibrateToggle.get();
   if (toggle && !toggle->isOn()) return;
   engine::Services::Get().haptics().PlayPreset(engine::HapticPreset::Success, /*allowFallBackToVibrate=*/false,
                                                /*alsoRumble=*/false, /*controllerId=*/-1);

@@ -3,12 +3,14 @@
 //
 //   VibrateManager::Haptic();   // the game core, on a win
 //
-// Vibration is on when the manager has no vibration switch, or its switch is on. The manager
-// created last is the one used; without one Haptic does nothing.
+// Vibration is on when the manager has no vibration switch, or its switch is on. The switch is
+// the control under the settings screen's UIVibrate (which keeps its state across runs); the
+// manager reads the control, so it needs nothing of the UI folder. The manager created last is
+// the one used; without one Haptic does nothing.
 
 #include "platform/scene/Component.h"
 #include "platform/scene/Engine.h"
-#include "ui/UIToggle.h"
+#include "platform/ui/Toggle.h"
 
 namespace lumora {
 
@@ -21,7 +23,7 @@ struct VibrateManagerState {
 
 class VibrateManager : public engine::Component {
  public:
-  engine::Ref<UIToggle> vibrateToggle;  // the settings screen's vibration switch, may be absent
+  engine::Ref<engine::Toggle> vibrateToggle;  // the settings screen's vibration switch, may be absent
 
   static VibrateManagerState& State() { return engine::ClassState<VibrateManagerState>(); }
 

@@ -33,15 +33,6 @@ std::shared_ptr<engine::JsonAsset> ReadContent(const char* path, const char* fal
 
 }  // namespace
 
-namespace {
-// The class-wide state of DataManager beyond its singleton slot, one per run (engine::ClassState).
-struct DataManagerState {
-  std::function<void()> analyticsInit;
-};
-}  // namespace
-
-std::function<void()>& DataManager::AnalyticsInit() { return engine::ClassState<DataManagerState>().analyticsInit; }
-
 std::shared_ptr<lumora::StagesAsset> DataManager::LoadStagesContent() {
   constexpr const char* kFallback = "the built-in stage list";
   const auto json = ReadContent(kStagesFile, kFallback);
@@ -78,6 +69,11 @@ lumora::GameConfig& DataManager::GameConfig() {
 
 lumora::StagesAsset::Item DataManager::CurrentStage() const { return stagesAsset ? stagesAsset->Current() : nullptr; }
 
+int32_t DataManager::CurrentStageIndex() const {
+  const auto stage = CurrentStage();
+  return stage ? stage->index : 0;
+}
+
 void DataManager::SetCurrentStage(const lumora::StagesAsset::Item& stage) {
   if (stagesAsset && stage) stagesAsset->SetCurrent(stage);
 }
@@ -88,6 +84,7 @@ void DataManager::Awake() {
   if (!stagesAsset) stagesAsset = LoadStagesContent();
   if (!gameConfig) gameConfig = LoadGameConfigContent();
   if (!thumbnailAsset) thumbnailAsset = ThumbnailManager::LoadFolders();
+  PlayerData::State().current = []() -> PlayerData* { return TryGetInstance(); };
   // The makeover level records its finished steps on the current stage and saves through us.
   LevelServices::State().currentStage = []() -> std::shared_ptr<StageData> {
     DataManager* data = TryGetInstance();
@@ -113,7 +110,7 @@ void DataManager::Load() {
     Log::Error(std::string("[DataManager] applying the saved data failed: ") + e.what());
   }
   gameData.emplace();  // the loaded graph is dropped: the catalogue holds the progress now
-  if (const auto& init = AnalyticsInit()) {
+  if (const auto init = PlayerData::State().analyticsInit) {  // a copy: it may set itself again
     try {
       init();
     } catch (const std::exception& e) {

@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "core/LazySingleton.h"
-#include "data/GameConfig.h"
-#include "data/Notification.h"
+#include "model/GameConfig.h"
+#include "model/PlayerData.h"
 #include "data/StageData.h"
 #include "data/StagesAsset.h"
 #include "data/ThumbnailManager.h"
 
 namespace lumora {
 
-class DataManager : public LazySingleton<DataManager> {
+class DataManager : public LazySingleton<DataManager>, public PlayerData {
  public:
   static constexpr const char* kDataFile = "GameData";  // FileExtend adds ".gd"
   static constexpr const char* kStagesFile = "config/stages";
@@ -47,16 +47,17 @@ class DataManager : public LazySingleton<DataManager> {
   std::optional<GameData> gameData;     // empty before the first load; what Save writes
   std::vector<int32_t> needUpdateLevel;  // stage indexes the level list must redraw
 
-  // Raised once the saved data is applied (class-wide; subscribers in subscription order; the
-  // handlers belong to the running engine).
-  static inline Notification<> OnDataLoaded{"DataManager.OnDataLoaded"};
+  // OnDataLoaded (raised once the saved data is applied) and SetAnalyticsInit come from
+  // PlayerData, through which the advert and analytics parts reach this manager.
 
   // --- Accessors ---
   ThumbnailManager* ThumbnailAsset() const { return thumbnailAsset.get(); }
   lumora::StagesAsset* StagesAsset() const { return stagesAsset.get(); }
-  lumora::GameConfig& GameConfig();
-  bool IsSetupRemoteConfig() const { return isSetupRemoteConfig; }
-  void SetIsSetupRemoteConfig(bool value) { isSetupRemoteConfig = value; }
+  lumora::GameConfig& GameConfig() override;
+  bool HasGameData() const override { return gameData.has_value() && gameConfig.has_value(); }
+  bool IsSetupRemoteConfig() const override { return isSetupRemoteConfig; }
+  void SetIsSetupRemoteConfig(bool value) override { isSetupRemoteConfig = value; }
+  int32_t CurrentStageIndex() const override;
   // The catalogue's current stage; empty when there is no catalogue.
   lumora::StagesAsset::Item CurrentStage() const;
   void SetCurrentStage(const lumora::StagesAsset::Item& stage);
@@ -72,11 +73,6 @@ class DataManager : public LazySingleton<DataManager> {
   // Maintenance (class-wide): deletes the data file (and its backup) and every preference.
   static void Reset();
 
-  // The analytics and remote-configuration gateway's start (FirebaseManager::Init), which
-  // start-up calls after applying the saved data. The gateway sets it when it exists; until
-  // then start-up goes on without one. Class-wide state of the run: a new engine starts without.
-  static void SetAnalyticsInit(std::function<void()> init) { AnalyticsInit() = std::move(init); }
-
   // --- Lifecycle ---
   void Awake() override;
   void Start() override;
@@ -86,9 +82,6 @@ class DataManager : public LazySingleton<DataManager> {
   // The content files, for a manager the scene did not fill (logs and falls back, never fails).
   static std::shared_ptr<lumora::StagesAsset> LoadStagesContent();
   static lumora::GameConfig LoadGameConfigContent();
-
- private:
-  static std::function<void()>& AnalyticsInit();
 };
 
 }  // namespace lumora

@@ -26,7 +26,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/FileStatus.h"
-#include "data/Notification.h"
+#include "core/Notification.h"
 #include "data/StageData.h"
 #include "platform/render/Image.h"
 #include "platform/render/Sprite.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/JsonFields.h"
+#include "core/JsonFields.h"
 
 namespace lumora {
 

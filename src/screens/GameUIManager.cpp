@@ -7,7 +7,7 @@
 #include "core/EventDispatcher.h"
 #include "core/EventDispatcherExtension.h"
 #include "data/DataManager.h"
-#include "data/GameConfig.h"
+#include "model/GameConfig.h"
 #include "data/StagesAsset.h"
 #include "model/Util.h"
 #include "platform/log/Log.h"

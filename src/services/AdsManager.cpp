@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "data/DataManager.h"
+#include "model/PlayerData.h"
 #include "model/LevelServices.h"
 #include "platform/log/Log.h"
 #include "platform/routine/Routine.h"
@@ -37,7 +37,7 @@ void NotImplemented(const char* what) {
 
 void AdsManager::Awake() {
   State().instance = this;
-  DataManager::OnDataLoaded.Add([] { OnGameDataLoaded(); }, this);
+  PlayerData::OnDataLoaded.Add([] { OnGameDataLoaded(); }, this);
   State().LastTimeShowAd = Now();
   // The makeover level asks its own hooks whether an interstitial is due and ready.
   LevelServices::State().isTimeToShowAds = [] { return IsTimeToShowAds(); };
@@ -55,7 +55,7 @@ void AdsManager::Start() {
 }
 
 void AdsManager::OnDestroy() {
-  DataManager::OnDataLoaded.Remove(this);
+  PlayerData::OnDataLoaded.Remove(this);
   if (State().instance.get() == this) State().instance.reset();
 }
 
@@ -103,9 +103,9 @@ engine::Routine AdsManager::InitMaxAfterDelay() {
 // --- Timing and readiness -------------------------------------------------------------------
 
 bool AdsManager::IsTimeToShowAds() {
-  DataManager* data = DataManager::TryGetInstance();
-  if (!data || !data->gameData || !data->gameConfig) return false;
-  if (State().LastTimeShowAd.AddSeconds(data->gameConfig->timePlayToShowAds) < Now()) {
+  PlayerData* data = PlayerData::Current();
+  if (!data || !data->HasGameData()) return false;
+  if (State().LastTimeShowAd.AddSeconds(data->GameConfig().timePlayToShowAds) < Now()) {
     Log::Info("Time to show Ads!");
     return true;
   }

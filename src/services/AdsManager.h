@@ -28,7 +28,7 @@
 
 #include <string>
 
-#include "data/Notification.h"
+#include "core/Notification.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Engine.h"
 #include "platform/time/Clock.h"

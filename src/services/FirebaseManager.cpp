@@ -3,7 +3,7 @@
 #include <charconv>
 #include <map>
 
-#include "data/DataManager.h"
+#include "model/PlayerData.h"
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/services/Services.h"
@@ -72,7 +72,7 @@ void FirebaseManager::Awake() {
   engine::Transform* root = transform();
   while (root->parent()) root = root->parent();
   root->gameObject()->DontDestroyOnLoad();
-  DataManager::SetAnalyticsInit([] { Init(nullptr); });
+  PlayerData::SetAnalyticsInit([] { Init(nullptr); });
 }
 
 void FirebaseManager::OnDestroy() {
@@ -84,7 +84,7 @@ void FirebaseManager::Init(std::function<void()> complete) {
   State().OnDataLoaded = std::move(complete);
   engine::AnalyticsSdk& analytics = engine::Services::Get().analytics();
 
-  DataManager* data = DataManager::TryGetInstance();
+  PlayerData* data = PlayerData::Current();
   if (data && data->IsSetupRemoteConfig()) {
     if (auto done = State().OnDataLoaded) done();  // a copy: the completion may call Init again
   } else {
@@ -108,7 +108,7 @@ void FirebaseManager::Init(std::function<void()> complete) {
         return;
       }
       self->firebaseIsReady = true;
-      DataManager* dm = DataManager::TryGetInstance();
+      PlayerData* dm = PlayerData::Current();
       if (!dm || !dm->IsSetupRemoteConfig()) FetchDataAsync();
     });
   });
@@ -122,13 +122,13 @@ std::shared_ptr<engine::ServiceTask> FirebaseManager::FetchDataAsync() {
 
 void FirebaseManager::FetchComplete() {
   engine::AnalyticsSdk& analytics = engine::Services::Get().analytics();
-  DataManager* data = DataManager::TryGetInstance();
+  PlayerData* data = PlayerData::Current();
   if (analytics.lastFetchStatus() == engine::LastFetchStatus::Success) {
     analytics.ActivateAsync();  // not waited for: the values are read right away
     if (data) data->SetIsSetupRemoteConfig(true);
   }
   if (!data) {
-    Log::Warning(std::string(kTag) + "no DataManager: the remote values are not applied");
+    Log::Warning(std::string(kTag) + "no data manager: the remote values are not applied");
     if (auto done = State().OnDataLoaded) done();  // a copy: the completion may call Init again
     return;
   }

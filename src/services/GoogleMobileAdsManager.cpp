@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "data/DataManager.h"
+#include "model/PlayerData.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -81,7 +81,7 @@ void GoogleMobileAdsManager::LoadAOA(std::function<void()> callback) {
 }
 
 void GoogleMobileAdsManager::ShowAOAIfAvailable(std::function<void()> callback) {
-  DataManager* data = DataManager::TryGetInstance();
+  PlayerData* data = PlayerData::Current();
   if (!data || !data->GameConfig().isShowAOA) {
     if (callback) callback();
     return;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <random>
 
-#include "data/DataManager.h"
+#include "model/PlayerData.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -79,9 +79,8 @@ void NotificationManager::SetupPushNotify(int notificationId, int days, int hour
     std::uniform_int_distribution<size_t> pick(0, templates.size() - 1);
     text = templates[pick(Random())];
   }
-  DataManager* data = DataManager::TryGetInstance();
-  const auto stage = data ? data->CurrentStage() : nullptr;
-  text = ReplaceAll(text, "{0}", std::to_string(stage ? stage->index : 0));
+  PlayerData* data = PlayerData::Current();
+  text = ReplaceAll(text, "{0}", std::to_string(data ? data->CurrentStageIndex() : 0));
 
   const engine::LocalDateTime::Parts today = engine::Engine::Get().clock().localNow().Split();
   const engine::LocalDateTime fireTime = engine::LocalDateTime::FromParts(today.year, today.month, today.day)

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "data/DataManager.h"
+#include "model/PlayerData.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/services/AdOverlay.h"
@@ -71,7 +71,7 @@ void ServicesOptions::Apply(engine::Engine& engine, bool window) const {
   overlay->DontDestroyOnLoad();
   overlay->AddComponent<engine::AdOverlay>()->SetManualClose(window);
 
-  DataManager::SetAnalyticsInit([] { FirebaseManager::Init(nullptr); });
+  PlayerData::SetAnalyticsInit([] { FirebaseManager::Init(nullptr); });
 }
 
 }  // namespace lumora

@@ -31,7 +31,7 @@ class VibrateManagerTest : public testing_support::EngineTest {
   }
   VibrateManager* MakeManager(UIToggle* toggle) {
     auto* manager = engine::GameObject::Create("VibrateManager")->AddComponent<VibrateManager>();
-    manager->vibrateToggle = toggle;
+    if (toggle) manager->vibrateToggle = toggle->gameObject()->GetComponent<engine::Toggle>();
     return manager;
   }
 };

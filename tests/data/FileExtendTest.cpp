@@ -12,7 +12,7 @@
 
 #include "data/FileExtend.h"
 #include "data/GameDataFormat.h"
-#include "data/Notification.h"
+#include "core/Notification.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/storage/TextAsset.h"
 #include "support/EngineFixture.h"

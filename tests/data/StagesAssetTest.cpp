@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/GameConfig.h"
+#include "model/GameConfig.h"
 #include "data/StagesAsset.h"
 #include "support/EngineFixture.h"
 

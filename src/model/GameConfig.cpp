@@ -1,8 +1,8 @@
-#include "data/GameConfig.h"
+#include "model/GameConfig.h"
 
 #include <stdexcept>
 
-#include "data/JsonFields.h"
+#include "core/JsonFields.h"
 
 namespace lumora {
 
