@@ -23,6 +23,99 @@ SDL_Rect ToSdlRect(const Rect& r) {
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// A picture that lands on screen as a rectangle (turned or mirrored or not) over a rectangle
+// of whole texels, in one colour: what SDL_RenderCopyEx draws.
+struct RectCopy {
+  SDL_Rect src{};
+  SDL_FRect dst{};
+  double angle = 0;  // degrees, clockwise on screen, about the middle of dst
+  SDL_RendererFlip flip = SDL_FLIP_NONE;
+  SDL_Color color{};
+};
+
+float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
+
+// SDL's software renderer maps a texture into each triangle on its own, and the two halves of
+// a scaled or turned picture come out shifted against each other by a few texels: a half-wiped
+// mask then shows straight-edged triangles where the brush left round strokes, and a large
+// background a seam along its diagonal. Every picture of the game is a quad, so a quad that is
+// a rectangle on screen is drawn as one copy of its texture rectangle instead, in both
+// renderers; any other shape still goes through triangles.
+bool AsRectCopy(const DrawCommand& c, const FrameView& view, int texWidth, int texHeight, RectCopy& out) {
+  if (c.vertices.size() != 4 || c.indices.size() != 6 || texWidth <= 0 || texHeight <= 0) return false;
+  const Color color = c.vertices[0].color;
+  for (const Vertex& v : c.vertices)
+    if (v.color.r != color.r || v.color.g != color.g || v.color.b != color.b || v.color.a != color.a) return false;
+  float u0 = c.vertices[0].uv.x, u1 = u0, v0 = c.vertices[0].uv.y, v1 = v0;
+  for (const Vertex& v : c.vertices) {
+    u0 = std::min(u0, v.uv.x), u1 = std::max(u1, v.uv.x);
+    v0 = std::min(v0, v.uv.y), v1 = std::max(v1, v.uv.y);
+  }
+  if (!(u1 > u0) || !(v1 > v0)) return false;
+  // Each vertex at one corner of the texture rectangle: corner[0] top-left, [1] top-right,
+  // [2] bottom-left, [3] bottom-right (in texture rows).
+  int corner[4] = {-1, -1, -1, -1};
+  auto at = [](float value, float a, float b) { return value == a ? 0 : value == b ? 1 : -1; };
+  for (int i = 0; i < 4; ++i) {
+    const int cu = at(c.vertices[static_cast<size_t>(i)].uv.x, u0, u1);
+    const int cv = at(c.vertices[static_cast<size_t>(i)].uv.y, v0, v1);
+    if (cu < 0 || cv < 0 || corner[cu + 2 * cv] >= 0) return false;
+    corner[cu + 2 * cv] = i;
+  }
+  // The two triangles must share a diagonal (so together they cover the quad once).
+  auto has = [&](int tri, int vertex) {
+    for (int k = 0; k < 3; ++k)
+      if (c.indices[static_cast<size_t>(tri * 3 + k)] == vertex) return true;
+    return false;
+  };
+  int shared[2], n = 0;
+  for (int i = 0; i < 4; ++i)
+    if (has(0, i) && has(1, i)) {
+      if (n == 2) return false;
+      shared[n++] = i;
+    }
+  if (n != 2) return false;
+  const bool diagonal = (shared[0] == corner[0] && shared[1] == corner[3]) ||
+                        (shared[0] == corner[3] && shared[1] == corner[0]) ||
+                        (shared[0] == corner[1] && shared[1] == corner[2]) ||
+                        (shared[0] == corner[2] && shared[1] == corner[1]);
+  if (!diagonal) return false;
+  // Whole texels only: a copy takes an integer source rectangle.
+  const float sx0 = u0 * static_cast<float>(texWidth), sx1 = u1 * static_cast<float>(texWidth);
+  const float sy0 = v0 * static_cast<float>(texHeight), sy1 = v1 * static_cast<float>(texHeight);
+  for (float s : {sx0, sx1, sy0, sy1})
+    if (std::fabs(s - std::round(s)) > 1e-3f) return false;
+
+  auto screen = [&](int i) {
+    const Vector2 p = c.vertices[static_cast<size_t>(i)].position;
+    return c.screenSpace ? p : view.WorldToScreen(p);
+  };
+  const Vector2 a = screen(corner[0]), b = screen(corner[1]), d = screen(corner[2]), e = screen(corner[3]);
+  const Vector2 ex{b.x - a.x, b.y - a.y}, ey{d.x - a.x, d.y - a.y};
+  const float w = std::sqrt(Dot(ex, ex)), h = std::sqrt(Dot(ey, ey));
+  if (!(w > 1e-3f) || !(h > 1e-3f) || !std::isfinite(w) || !std::isfinite(h)) return false;
+  if (std::fabs(Dot(ex, ey)) > 1e-3f * w * h) return false;  // sheared: not a rectangle
+  const float slack = 0.05f + 1e-4f * (w + h);
+  if (std::fabs(a.x + ex.x + ey.x - e.x) > slack || std::fabs(a.y + ex.y + ey.y - e.y) > slack) return false;
+
+  double angle = std::atan2(static_cast<double>(ex.y), static_cast<double>(ex.x)) * 180.0 / 3.14159265358979323846;
+  const bool mirrored = ex.x * ey.y - ex.y * ey.x < 0;  // the texture's rows run up the screen
+  int flip = mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+  if (std::fabs(angle) > 90) {  // a half turn as mirroring both ways: no rotation to resample
+    angle += angle > 0 ? -180 : 180;
+    flip ^= SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL;
+  }
+  if (std::fabs(angle) < 1e-4) angle = 0;
+  const float cx = a.x + 0.5f * (ex.x + ey.x), cy = a.y + 0.5f * (ex.y + ey.y);
+  out.src = {static_cast<int>(std::lround(sx0)), static_cast<int>(std::lround(sy0)),
+             static_cast<int>(std::lround(sx1 - sx0)), static_cast<int>(std::lround(sy1 - sy0))};
+  out.dst = {cx - 0.5f * w, cy - 0.5f * h, w, h};
+  out.angle = angle;
+  out.flip = static_cast<SDL_RendererFlip>(flip);
+  out.color = ToSdl(color);
+  return true;
+}
+
 }  // namespace
 
 SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, FontLibrary& fonts) : renderer_(renderer), fonts_(fonts) {
@@ -55,6 +148,7 @@ SDL_Texture* SdlRenderBackend::TextureFor(const std::shared_ptr<const Image>& im
       return nullptr;
     }
     SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    e.mod = {};
   }
   if (!changed.empty()) {
     const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
@@ -159,6 +253,21 @@ void SdlRenderBackend::DrawFrame(const DrawList& list, const FrameView& view) {
       continue;
     SDL_Texture* texture = TextureFor(command.texture);
     if (command.texture && !texture) continue;  // a picture that cannot be shown is skipped
+    PictureEntry* picture = texture ? &textures_[command.texture->id()] : nullptr;
+    RectCopy copy;
+    if (picture && AsRectCopy(command, view, command.texture->width(), command.texture->height(), copy)) {
+      Flush();
+      batchTexture_ = nullptr;
+      Modulate(texture, picture->mod, {copy.color.r, copy.color.g, copy.color.b, copy.color.a});
+      if (SDL_RenderCopyExF(renderer_, texture, &copy.src, &copy.dst, copy.angle, nullptr, copy.flip) != 0 &&
+          !warnedCopy_) {
+        warnedCopy_ = true;
+        Log::Error(std::string("[Render] drawing a picture failed: ") + SDL_GetError());
+      }
+      continue;
+    }
+    // Triangles take their colour from the vertices; the texture itself stays unmodulated.
+    if (picture) Modulate(texture, picture->mod, {});
     if (texture != batchTexture_) {
       Flush();
       batchTexture_ = texture;

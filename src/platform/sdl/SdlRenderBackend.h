@@ -2,7 +2,8 @@
 // Draws a frame's draw list with an SDL_Renderer: the window's GPU renderer (or SDL's software
 // renderer when the machine has no GPU, and in tests that compare the window's drawing with
 // the engine's rasteriser). Pictures become textures cached by image id; when a picture
-// changes only its changed rectangle is uploaded again (a scratch mask under the brush).
+// changes only its changed rectangle is uploaded again (a scratch mask under the brush). A
+// picture that lands as a rectangle is one texture copy; other shapes are batched triangles.
 // Texts are laid out and rasterised by the engine's FontLibrary, as in the headless runner,
 // and cached as textures by what they say and how. Textures unused for a few seconds are freed.
 
@@ -46,6 +47,7 @@ class SdlRenderBackend : public RenderBackend {
   };
   struct PictureEntry {
     SDL_Texture* texture = nullptr;
+    Modulation mod;
     std::weak_ptr<const Image> image;
     uint64_t version = 0;
     int64_t lastUsed = 0;
@@ -79,6 +81,7 @@ class SdlRenderBackend : public RenderBackend {
   bool clipOn_ = false;
   SDL_Rect clip_{};
   bool warnedGeometry_ = false;
+  bool warnedCopy_ = false;
 };
 
 }  // namespace engine

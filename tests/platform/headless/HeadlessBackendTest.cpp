@@ -486,3 +486,96 @@ TEST_F(HeadlessTest, TheWindowUploadsOnlyTheChangedPartOfAScratchedPicture) {
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
+
+// A fault once seen in the window: SDL's software renderer mapped a picture into each of its
+// two triangles on its own, shifted against each other, so a half-wiped mud mask showed hard
+// straight-edged triangles instead of the brush's round strokes (and a large background a seam
+// along its diagonal). What is left of a wiped mask must look the same in the window's drawing
+// as in the rasteriser's, at any scale, turn and mirroring, over a background drawn smaller
+// than its picture.
+TEST_F(HeadlessTest, AHalfWipedMaskShowsItsStrokesInTheWindowAsInTheRasteriser) {
+  auto checks = std::make_shared<Image>(1080, 1920);  // 60-texel checks, drawn at half size
+  for (int y = 0; y < checks->height(); ++y)
+    for (int x = 0; x < checks->width(); ++x) {
+      uint8_t* p = checks->PixelAt(x, y);
+      p[0] = (x / 60) % 2 ? 200 : 60, p[1] = (y / 60) % 2 ? 200 : 60, p[2] = 220, p[3] = 255;
+    }
+  checks->Touch();
+  auto* background = GameObject::Create("Background")->AddComponent<SpriteRenderer>();
+  background->sprite = Sprite::FromImage(checks, "checks", 100);
+  background->transform()->SetLocalScale({0.5f, 0.5f, 1});
+
+  auto mud = std::make_shared<Image>(320, 240);  // drawn smaller, as on a phone
+  for (int y = 0; y < mud->height(); ++y)
+    for (int x = 0; x < mud->width(); ++x) {
+      uint8_t* p = mud->PixelAt(x, y);
+      p[0] = 110, p[1] = 70, p[2] = 30, p[3] = 255;
+    }
+  mud->Touch();
+  auto* mask = GameObject::Create("Mud")->AddComponent<ScratchMask>();
+  mask->SetPicture(mud, 100);
+  mask->sortingOrder = 1;
+  mask->mode = ScratchMode::Erase;
+  mask->brushRadius = 20;
+
+  struct Case {
+    const char* what;
+    Vector3 position;
+    float angle;
+    Vector3 scale;
+  };
+  const Case cases[] = {
+      {"own size", {0, 0, 0}, 0, {1, 1, 1}},
+      {"between pixels", {0.005f, 0.425f, 0}, 0, {1, 1, 1}},
+      {"shrunk", {0.13f, -0.27f, 0}, 0, {0.55f, 0.55f, 1}},
+      {"enlarged", {-0.07f, 0.031f, 0}, 0, {1.3f, 1.3f, 1}},
+      {"a little smaller", {0.045f, 0.0f, 0}, 0, {0.81f, 0.81f, 1}},
+      {"squeezed", {0, 0.3f, 0}, 0, {0.7f, 0.45f, 1}},
+      {"turned", {0.05f, -0.1f, 0}, 30, {0.6f, 0.6f, 1}},
+      {"mirrored", {0.013f, 0.2f, 0}, 0, {-0.6f, 0.6f, 1}},
+      {"upside down", {0, 0, 0}, 180, {0.5f, 0.5f, 1}},
+  };
+  auto isMud = [](const Rgb& c) { return std::abs(c.r - 110) + std::abs(c.g - 70) + std::abs(c.b - 30) < 60; };
+  for (const Case& c : cases) {
+    mask->transform()->SetPosition(c.position);
+    mask->transform()->SetLocalEulerAngles({0, 0, c.angle});
+    mask->transform()->SetLocalScale(c.scale);
+    mask->Fill();
+    // Two strokes in the mask's own space: a diagonal and a wave, as a sponge leaves them.
+    auto stroke = [&](auto at) {
+      for (int i = 0; i <= 40; ++i) mask->Scratch(mask->transform()->TransformPoint(at(i / 40.0f)).xy());
+      mask->EndStroke();
+    };
+    stroke([](float t) { return Vector3{-1.4f + 2.8f * t, -1.0f + 2.0f * t, 0}; });
+    stroke([](float t) { return Vector3{-1.4f + 2.8f * t, 0.5f - 0.4f * std::sin(t * 12), 0}; });
+    ASSERT_GT(mask->progress(), 0.3f) << c.what;
+    ASSERT_LT(mask->progress(), 0.8f) << c.what;
+
+    const Image ours = FrameAndRead();
+    const Image window = DrawnLikeTheWindow(RenderSystem::Get().BuildFrame(), RenderSystem::Get().CurrentView());
+    ASSERT_EQ(window.width(), ours.width()) << c.what;
+    int mudPixels = 0, differ = 0, seam = 0;
+    for (int y = 2; y < ours.height() - 2; ++y)
+      for (int x = 2; x < ours.width() - 2; ++x) {
+        const Rgb p = At(ours, x, y), q = At(window, x, y);
+        const bool a = isMud(p);
+        mudPixels += a;
+        // Only where the rasteriser's picture is the same all around: the rims of strokes and
+        // edges may fall either way (the rasteriser filters, SDL may not).
+        bool inside = true, flat = true;
+        for (int dy = -2; dy <= 2 && inside; ++dy)
+          for (int dx = -2; dx <= 2 && inside; ++dx) {
+            const Rgb n = At(ours, x + dx, y + dy);
+            inside = isMud(n) == a;
+            flat = flat && n == p;
+          }
+        if (!inside) continue;
+        if (isMud(q) != a) ++differ;
+        // Off the mask both draw the same checks; a seam across the background shows here.
+        if (!a && flat && std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30) ++seam;
+      }
+    EXPECT_GT(mudPixels, 2000) << c.what;
+    EXPECT_LT(differ, 20) << c.what << ": " << differ << " pixels are mud in one drawing only";
+    EXPECT_LT(seam, 20) << c.what << ": the background differs at " << seam << " pixels";
+  }
+}
