@@ -357,6 +357,10 @@ engine::Routine LevelMakeUp::DisplayIntro(bool skip) {
   if (!step) co_return;
   if (currentStep > 0) HideScratchZones(stepDatas[static_cast<size_t>(currentStep - 1)]);
   engine::Ref<DragDrop> tool = step->tool;
+  // The step takes its tool: whatever an earlier step left running on it ends here. A step
+  // that used the same tool is still flying it away and has its hide pending; both would pull
+  // the tool out of this step's fall and hide it while the player works.
+  if (tool) engine::Tweens::KillTarget(tool->transform());
   if (!skip) SetShown(tool.get(), true);
   const float fall = tool ? tool->DisplayToolFall(skip) : 0.0f;
   engine::SkeletonAnimation* toolSkeleton = tool ? tool->SkeletonAnim() : nullptr;
@@ -389,7 +393,7 @@ engine::Routine LevelMakeUp::DisplayFinal(bool skip) {
   engine::Ref<DragDrop> tool = step->tool;
   if (tool) {
     const float flight = tool->DisplayToolFlyAway(skip);
-    engine::Tweens::DelayedCall(flight, [tool] { SetShown(tool.get(), false); });
+    HideToolAfter(tool, flight);
   }
   if (step->makeupStep == MakeupStep::FACIAL_SHOWER && !skip) co_await engine::WaitSeconds(kShowerFinalWait);
 
@@ -470,6 +474,11 @@ void LevelMakeUp::WinDrawHandler(const std::any& /*param*/) {
 }
 
 // --- Helpers shared by the routines -------------------------------------------------------
+
+void LevelMakeUp::HideToolAfter(const engine::Ref<DragDrop>& tool, float seconds) {
+  if (!tool) return;
+  engine::Tweens::DelayedCall(seconds, [tool] { SetShown(tool.get(), false); }).SetTarget(tool->gameObject());
+}
 
 void LevelMakeUp::OpenItemChoice() {
   const MakeupStepData* step = CurrentStepData();

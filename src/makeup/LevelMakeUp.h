@@ -152,6 +152,9 @@ class LevelMakeUp : public engine::Component {
   bool WorkingPoint(const MakeupStepData& step, engine::Vector3& out) const;
   // Tweens the camera to origin / zoom over |c - t| x 0.3 s; returns how long that takes.
   float ZoomCamera(float zoom);
+  // Hides the tool by a delayed call (real time) that belongs to the tool: the next step that
+  // takes the tool cancels it.
+  static void HideToolAfter(const engine::Ref<DragDrop>& tool, float seconds);
   // Moves the tool so that the step's working point lands on `point`, over `time`.
   void Snap(DragDrop& tool, engine::Vector3 point, float time);
   // The first child of the zone's target (the exact landing point); logged when missing.

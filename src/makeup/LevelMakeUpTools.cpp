@@ -83,17 +83,18 @@ engine::Routine LevelMakeUp::ToolPimplePoping(engine::Ref<DragDrop> tool, engine
   if (DragDrop* t = tool.get(); t && info->target) Snap(*t, info->target->position(), kPimpleSnap);
   co_await engine::WaitSeconds(kPimpleSnap);
   const bool hide = info && info->hideToolBeforeNextStep;
-  engine::Tweens::DelayedCall(kPimpleBackDelay, [tool, hide] {
+  engine::Tween back = engine::Tweens::DelayedCall(kPimpleBackDelay, [tool, hide] {
     if (DragDrop* t = tool.get()) t->BackToOriginPos(kPimpleBackTime);
     if (hide) SetToolShown(tool, false);
   });
+  if (tool) back.SetTarget(tool->gameObject());
   co_await ToolNormal(tool, info, false);
   Lock(tool, false);
 }
 
 engine::Routine LevelMakeUp::ToolLiceSpray(engine::Ref<DragDrop> tool, engine::Ref<MakeupStepInfo> info) {
   if (!info) co_return;
-  if (info->hideToolBeforeNextStep) engine::Tweens::DelayedCall(kHideToolDelay, [tool] { SetToolShown(tool, false); });
+  if (info->hideToolBeforeNextStep) HideToolAfter(tool, kHideToolDelay);
   Lock(tool, true);
   if (engine::Transform* landing = LandingPoint(*info, "ToolLiceSpray"); landing && tool)
     Snap(*tool, landing->position(), kSlowSnap);

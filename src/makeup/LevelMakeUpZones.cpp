@@ -219,7 +219,7 @@ engine::Routine LevelMakeUp::ToolNormal(engine::Ref<DragDrop> tool, engine::Ref<
   if (!zone) co_return;
   HandleSound(GameState::ACTION, zone->soundType);
   const bool hideTool = zone->hideToolBeforeNextStep;
-  if (hideTool) engine::Tweens::DelayedCall(kHideToolDelay, [tool] { SetToolShown(tool, false); });
+  if (hideTool) HideToolAfter(tool, kHideToolDelay);
 
   engine::SkeletonAnimation* toolSkeleton = tool ? tool->SkeletonAnim() : nullptr;
   float longest = 0;

@@ -3,6 +3,7 @@
 // sequence, with their timings on the engine's clock.
 #include <gtest/gtest.h>
 
+#include "data/StageData.h"
 #include "makeup/LevelMakeUpFixture.h"
 #include "platform/skeleton/Skeleton.h"
 
@@ -178,6 +179,41 @@ TEST_F(LevelFlowTest, AStepEndsLocksTheToolPlaysItsFinalAndMovesOn) {
   ASSERT_TRUE(RunUntilState(GameState::IDLE, 2));
   EXPECT_TRUE(brush->gameObject()->activeSelf());
 }
+
+// A fault once made here: when two steps in a row share one tool, the first step's fly-away
+// tween and its delayed hide still ran after the second step had dropped the tool in, so the
+// tool flew off and vanished while the player was meant to use it. The same after a replayed
+// first step, whose skipped flight still starts half a second later.
+class LevelSharedToolTest : public LevelTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LevelSharedToolTest, AToolTakenByTheNextStepIsNoLongerFlownAwayOrHiddenByTheStepBefore) {
+  const bool resumed = GetParam();
+  DragDrop* sponge = MakeTool("Sponge", {3, -3, 0});
+  MakeupStepInfo* cheek = MakeZone("Cheek", {0, 0, 0});
+  MakeupStepInfo* chin = MakeZone("Chin", {0, -2, 0});
+  AddStep(MakeupStep::CLEAR_MASK, MakeupStepType::DRAG, sponge, {cheek});
+  AddStep(MakeupStep::CLEAR_MASK, MakeupStepType::DRAG, sponge, {chin});
+  auto stage = std::make_shared<StageData>();
+  if (resumed) stage->saveStep = std::vector<StageStepData>{{0, static_cast<int32_t>(MakeupStep::CLEAR_MASK)}};
+  LevelServices::State().currentStage = [stage] { return stage; };
+
+  PlayToIdle();
+  if (!resumed) {
+    DragWorkingPointTo(sponge, cheek->target->position());
+    Release(sponge);
+    ASSERT_TRUE(RunUntil([&] { return level_->currentStep == 1 && level_->gameState == GameState::IDLE; }, 5));
+  }
+  ASSERT_EQ(level_->currentStep, 1);
+  const Vector3 home = sponge->originPos;
+  Run(1.5);  // well past the first step's flight (after 0.5 s, 1/6 s long) and its hide (1/6 s)
+  EXPECT_TRUE(sponge->gameObject()->activeSelf());
+  EXPECT_LT(Vector3::Distance(sponge->transform()->position(), home), 1e-3f);
+  DragWorkingPointTo(sponge, chin->target->position());
+  Release(sponge);
+  EXPECT_TRUE(RunUntil([&] { return IndexOf("WinLevel") < posted_.size(); }, 10)) << "the second step is played";
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayedOrResumed, LevelSharedToolTest, testing::Bool());
 
 TEST_F(LevelFlowTest, ShowerFinalWaitsASecondAndNoseFinalHidesEachZonesSecondChild) {
   DragDrop* shower = MakeTool("Shower", {3, -3, 0});
