@@ -3,7 +3,14 @@
 //   1. ?autoplay&level=Level_1: the bot wins Level_1; its JSON level line is printed as the
 //      headless runner prints it; build/web/shot.png is the page's last frame, compared with
 //      the headless runner's for the same level and seed (build/web/headless.png).
-//   2. Touch: a tap sequence sent as touch events plays the first step of Level_1.
+//   2. Touch: on ?level=Level_1 (no bot) a finger sent as touch events (Input.dispatchTouchEvent)
+//      plays the first step: it presses on the tool and moves it so its working point reaches
+//      each zone, looking where they are on screen (Module.lumoraStepGuide) as a player looks,
+//      holding still while an action plays; the game reports the step final. Then, on the
+//      same page: pictures downloaded by the game's own routine through the browser's fetch
+//      (one from the server, a missing one and one that is not a picture, each failure one clear
+//      error line), and the phone's fit: at other screen sizes and pixel ratios (a turn
+//      included) the canvas takes the new size and the next frame is drawn at it.
 //   3. Saves: after a win, reloading the page continues at the next stage (IDBFS).
 //   4. Figures: frame times p50/p99 at 540x960 during the drawn level, navigation to the home
 //      screen, download size.
@@ -34,7 +41,9 @@ async function launch(profile) {
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, '--remote-debugging-port=0',
     '--window-size=540,960', '--force-device-scale-factor=1', '--force-color-profile=srgb', 'about:blank'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium refuses to start as root otherwise
-  const browser = spawn(findChromium(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  // A process group of its own: Chromium's helpers (zygote, renderers, GPU, crash handler) are
+  // its children, and all of them are ended and waited for before its profile is removed.
+  const browser = spawn(findChromium(), args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   const port = await new Promise((ok, fail) => {
     let text = '';
     const timer = setTimeout(() => fail(new Error('chromium did not open its DevTools port:\n' + text)), 30000);
@@ -48,6 +57,21 @@ async function launch(profile) {
   return { browser, port };
 }
 
+// Ends Chromium's process group (the one it was started in) and waits until none of it is left:
+// SIGTERM, and SIGKILL for what still runs after 10 s.
+async function endGroup(browser) {
+  const signal = (sig) => { try { process.kill(-browser.pid, sig); return true; } catch { return false; } };
+  const alive = () => signal(0);
+  signal('SIGTERM');
+  for (const [sig, seconds] of [[null, 10], ['SIGKILL', 5]]) {
+    if (sig) signal(sig);
+    const end = Date.now() + seconds * 1000;
+    while (alive() && Date.now() < end) await new Promise((ok) => setTimeout(ok, 50));
+    if (!alive()) return;
+  }
+  console.error(`chromium's processes (group ${browser.pid}) did not end`);
+}
+
 // One page: its console lines, and helpers to wait for the game.
 async function openPage(port) {
   const client = await CDP({ port });
@@ -57,7 +81,11 @@ async function openPage(port) {
   Runtime.exceptionThrown(({ exceptionDetails }) => lines.push('exception: ' + (exceptionDetails.exception?.description || exceptionDetails.text)));
   await Promise.all([Page.enable(), Runtime.enable()]);
   await Emulation.setDeviceMetricsOverride({ width: 540, height: 960, deviceScaleFactor: 1, mobile: false });
-  const evaluate = async (expression) => (await Runtime.evaluate({ expression, returnByValue: true, awaitPromise: true })).result.value;
+  const evaluate = async (expression) => {
+    const { result, exceptionDetails } = await Runtime.evaluate({ expression, returnByValue: true, awaitPromise: true });
+    if (exceptionDetails) throw new Error(`in the page: ${exceptionDetails.exception?.description || exceptionDetails.text}`);
+    return result.value;
+  };
   const waitFor = async (expression, seconds, what) => {
     const end = Date.now() + seconds * 1000;
     while (Date.now() < end) {
@@ -67,7 +95,52 @@ async function openPage(port) {
     }
     throw new Error(`${what}: not within ${seconds} s\n--- page console ---\n${lines.slice(-30).join('\n')}`);
   };
-  return { client, lines, evaluate, waitFor };
+  // Resolves once the game has drawn another frame (at most 5 s), with the step guide then.
+  const nextFrame = () => evaluate(`new Promise((ok) => {
+    const n = Module.lumoraFrameTimes.length, end = performance.now() + 5000;
+    const wait = () => (Module.lumoraFrameTimes.length > n || performance.now() > end) ? ok(Module.lumoraStepGuide()) : requestAnimationFrame(wait);
+    wait();
+  })`);
+  return { client, lines, evaluate, waitFor, nextFrame };
+}
+
+// One finger on the page, in CSS pixels of the viewport.
+const touch = (page, type, at) => page.client.Input.dispatchTouchEvent({
+  type, touchPoints: at ? [{ x: at[0], y: at[1], id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
+});
+
+// Plays the current drag step with one finger as a player does: waits until the tool stands
+// ready, presses on it, then moves it (at most `stepPx` a frame) so its working point goes to
+// the first zone not yet treated; while an action plays the finger holds still. Lifts the
+// finger once the step is final (or after `seconds`). Returns the last guide.
+async function playDragStepByTouch(page, seconds, stepPx = 10) {
+  const ready = (g) => g?.playing && g.state === 'IDLE' && !g.busy && g.tool && !g.tool_locked;
+  let guide = await page.waitFor('typeof Module !== "undefined" && Module.lumoraStepGuide && Module.lumoraStepGuide()',
+    120, 'the level');
+  for (let prev = null; !(ready(guide) && prev && guide.tool.join() === prev.tool.join()); ) {  // standing still
+    prev = ready(guide) ? guide : null;
+    guide = await page.nextFrame();
+  }
+  const step = guide.step;
+  const origin = await page.evaluate('(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top]; })()');
+  let finger = [origin[0] + guide.tool[0], origin[1] + guide.tool[1]];
+  await touch(page, 'touchStart', finger);
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    guide = await page.nextFrame();
+    if (!guide.playing || guide.step !== step || guide.state === 'FINAL') break;
+    if (guide.state !== 'IDLE' || guide.busy || !guide.point) continue;  // an action plays
+    const zone = guide.zones.find((z) => z.shown && !z.finished);
+    if (!zone) continue;
+    const dx = zone.at[0] - guide.point[0], dy = zone.at[1] - guide.point[1];
+    const away = Math.hypot(dx, dy);
+    if (away < 0.5) continue;
+    const k = Math.min(1, stepPx / away);
+    finger = [finger[0] + dx * k, finger[1] + dy * k];
+    await touch(page, 'touchMove', finger);
+  }
+  await touch(page, 'touchEnd');
+  return guide;
 }
 
 const levelLine = (lines) => lines.map((l) => { try { return JSON.parse(l); } catch { return null; } }).filter((j) => j && j.event === 'level');
@@ -121,6 +194,63 @@ try {
   check(diff.differ === 0, "the browser's last frame equals the headless runner's (same level, same seed)");
   await page.client.close();
 
+  // --- 2. Touch plays the first step of Level_1; pictures; the phone's fit ---
+  page = await openPage(port);
+  await page.client.Storage.clearDataForOrigin({ origin: base.replace(/\/$/, ''), storageTypes: 'all' });
+  await page.client.Emulation.setTouchEmulationEnabled({ enabled: true, maxTouchPoints: 1 });
+  await page.client.Page.navigate({ url: `${base}?level=Level_1&seed=${seed}` });
+  const touched = await playDragStepByTouch(page, 60);
+  const finished = await page.evaluate('Module.lumoraStepsFinished');
+  for (const l of page.lines.filter((x) => x.startsWith('{"event":"step"'))) console.log(l);
+  check(finished.length === 1 && finished[0].stage === 'Level_1' && finished[0].step === 0,
+    `touch events play the first step of Level_1 (${JSON.stringify(finished)}; guide at the end: step ${touched.step} ${touched.state})`);
+
+  // Pictures through the game's download routine and the browser's fetch: each ends once,
+  // and a failure is one error line that names the address and why.
+  const pictures = [
+    { file: 'headless.png', status: 1, size: [540, 960] },
+    { file: 'missing.png', status: -1, error: 'HTTP error 404' },
+    { file: 'index.html', status: -1, error: 'is not a picture' },
+  ];
+  for (const p of pictures) {
+    const url = base + p.file;
+    const from = page.lines.length;
+    await page.evaluate(`Module.lumoraDownloadPicture(${JSON.stringify(url)})`);
+    const got = await page.waitFor(`Module.lumoraPictures.find((p) => p.url === ${JSON.stringify(url)})`, 30, `the download of ${url}`);
+    const errors = page.lines.slice(from).filter((l) => l.startsWith('[error]') && l.includes('[FileHelper] DOLoadTexture: ' + url));
+    const ok = got.status === p.status &&
+      (p.size ? got.width === p.size[0] && got.height === p.size[1] && errors.length === 0
+        : errors.length === 1 && errors[0].includes(p.error));
+    check(ok, `picture download of ${p.file}: ${JSON.stringify(got)}${errors.length ? ' ' + errors.join(' | ') : ''}`);
+  }
+
+  // The phone's fit: other screens (a phone upright, the same phone turned, a small window);
+  // each time the canvas takes the fitted 9:16 box at the pixel ratio and a frame is drawn at it.
+  const screens = [
+    { width: 360, height: 740, deviceScaleFactor: 3, mobile: true },
+    { width: 740, height: 360, deviceScaleFactor: 3, mobile: true },
+    { width: 500, height: 700, deviceScaleFactor: 1.5, mobile: false },
+  ];
+  for (const screen of screens) {
+    await page.client.Emulation.setDeviceMetricsOverride(screen);
+    const want = [0, Math.floor(Math.min(screen.height, screen.width * 16 / 9) * screen.deviceScaleFactor)];
+    want[0] = Math.round(want[1] * 9 / 16);
+    const drawn = await page.waitFor(`(() => {
+      const c = Module.canvas, image = Module.lumoraImage;
+      if (c.width !== ${want[0]} || c.height !== ${want[1]} || !image || image.width !== c.width || image.height !== c.height) return null;
+      const box = c.getBoundingClientRect();
+      const shown = Module.lumoraContext.getImageData(0, 0, c.width, c.height).data;
+      let lit = 0;
+      for (let i = 0; i < shown.length; i += 4) lit += (shown[i] | shown[i + 1] | shown[i + 2]) !== 0;
+      return { pixels: [c.width, c.height], css: [box.width, box.height], ratio: devicePixelRatio, lit: lit / (shown.length / 4) };
+    })()`, 30, `the canvas at ${JSON.stringify(screen)}`);
+    const fits = Math.abs(drawn.css[0] * drawn.ratio - want[0]) < 1 && Math.abs(drawn.css[1] * drawn.ratio - want[1]) < 1 &&
+      drawn.css[0] <= screen.width + 0.5 && drawn.css[1] <= screen.height + 0.5;
+    check(fits && drawn.lit > 0.5, `at ${screen.width}x${screen.height}@${screen.deviceScaleFactor} the canvas follows and is drawn (${JSON.stringify(drawn)})`);
+  }
+  await page.client.Emulation.setTouchEmulationEnabled({ enabled: false });
+  await page.client.close();
+
   // --- 3. Saves survive a reload: win Level_1 from the home screen, reload, the next stage ---
   page = await openPage(port);
   // A new player: nothing of the first run's win in the browser's storage.
@@ -129,13 +259,13 @@ try {
   await page.waitFor('typeof Module !== "undefined" && Module.lumoraExitCode !== undefined', 600, 'the first level of a game');
   await page.waitFor('!Module.lumoraSyncing && Module.lumoraFlushed > 0', 30, 'the save reaching the browser storage');
   const first = levelLine(page.lines);
-  page.lines.length = 0;
   await page.client.Page.reload();
-  await page.waitFor('typeof Module !== "undefined" && Module.lumoraExitCode !== undefined', 600, 'the level after the reload');
-  const second = levelLine(page.lines);
-  const before = first.at(-1), after = second.at(-1);
-  check(before?.result === 'won' && after?.level === before.level + 1,
-    `after a win, a reload continues at the next stage (${JSON.stringify(first)} -> ${JSON.stringify(second)})`);
+  // The level the game opens after the reload (it need not be played through for that).
+  const after = await page.waitFor('typeof Module !== "undefined" && Module.lumoraStepGuide && ' +
+    '(() => { const g = Module.lumoraStepGuide(); return g.playing && { stage: g.stage, level: g.level }; })()', 120, 'the level after the reload');
+  const before = first.at(-1);
+  check(before?.result === 'won' && after.level === before.level + 1,
+    `after a win, a reload continues at the next stage (${JSON.stringify(before)} -> ${JSON.stringify(after)})`);
   await page.client.close();
 
   // --- 4. Navigation to the home screen, download size ---
@@ -155,10 +285,9 @@ try {
   failures.push(String(e.message || e));
   console.error(e.message || e);
 } finally {
-  // Chromium writes its profile until it has exited; remove the folder only after that.
-  const exited = browser.exitCode !== null ? Promise.resolve() : new Promise((ok) => browser.once('exit', ok));
-  browser.kill();
-  await Promise.race([exited, new Promise((ok) => setTimeout(ok, 10000))]);
+  // Chromium and its helpers write the profile until they have exited; remove the folder only
+  // after the whole group is gone.
+  await endGroup(browser);
   server.close();
   try {
     rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });

@@ -388,7 +388,7 @@ engine::Routine FileExtend::DOLoadTexture(std::function<void(std::shared_ptr<eng
     request.Poll();
   }
   if (!request.succeeded()) {
-    Log::Error(request.error());
+    Log::Error("[FileHelper] DOLoadTexture: " + url + " " + request.error());
     if (result) result(nullptr, FileStatus::Fail);
     co_return;
   }

@@ -67,7 +67,8 @@ class FileExtend {
   // An HTTP GET of a picture at `url`, moved on once a frame (never blocking it). Raises
   // OnProcessChanged with the progress each frame; when the progress has not moved for 5 s of
   // game time, aborts with result(nullptr, TimeOut). A network or HTTP error, or a body that is
-  // not a picture, gives result(nullptr, Fail); else result(texture, Success).
+  // not a picture, gives result(nullptr, Fail) and one error line naming the address and why;
+  // else result(texture, Success).
   static engine::Routine DOLoadTexture(std::function<void(std::shared_ptr<engine::Image>, FileStatus)> result,
                                        std::string url);
   // DOLoadTexture, then a sprite over the whole picture with its pivot at the bottom-left

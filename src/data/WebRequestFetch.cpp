@@ -30,7 +30,7 @@ struct FetchCallbacks {
       r->tooLarge_ = true;
       r->error_ = "the response is larger than " + std::to_string(WebRequest::kMaxBytes >> 20) + " MB";
     } else if (fetch->status == 0) {
-      r->error_ = "the browser could not fetch " + r->url_;
+      r->error_ = "no answer (the network failed, or the browser's rules for the page refused the request)";
     } else if (fetch->status >= 400) {
       r->error_ = "HTTP error " + std::to_string(fetch->status) +
                   (fetch->statusText[0] ? std::string(" ") + fetch->statusText : std::string());

@@ -254,6 +254,7 @@ TEST_F(FileExtendDownload, FailuresReportFailAndLogWhy) {
     EXPECT_FALSE(out.texture);
     EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
     EXPECT_EQ(log_.Count(LogLevel::Error, c.logged), 1u);
+    EXPECT_EQ(log_.Count(LogLevel::Error, "[FileHelper] DOLoadTexture: " + c.url), 1u) << "the line names the address";
   }
   std::shared_ptr<engine::Sprite> sprite = std::make_shared<engine::Sprite>();
   int calls = 0;

@@ -235,6 +235,12 @@ void WebBackend::Resize(int width, int height) {
   SetCssSize(w, h);
 }
 
+void WebBackend::RequestSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  wantedWidth_ = width;
+  wantedHeight_ = height;
+}
+
 void WebBackend::SetCssSize(double width, double height) {
   cssWidth_ = width > 0 ? width : width_;
   cssHeight_ = height > 0 ? height : height_;
@@ -265,6 +271,8 @@ bool WebBackend::Frame() {
   const double now = emscripten_get_now();
   const double seconds = simulatedTime_ ? kFrameSeconds : std::clamp((now - lastNow_) / 1000.0, 0.0, 0.1);
   lastNow_ = now;
+  if (wantedWidth_ > 0 && (wantedWidth_ != width_ || wantedHeight_ != height_)) Resize(wantedWidth_, wantedHeight_);
+  wantedWidth_ = wantedHeight_ = 0;
   const auto start = std::chrono::steady_clock::now();
   engine_->Step(seconds);
   Present();

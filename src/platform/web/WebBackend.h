@@ -14,6 +14,8 @@
 // - Saves: the data folder is IDBFS, loaded before the game starts (by main); whenever an
 //   atomic write completed (a save, the preferences, the event log) it is flushed to the
 //   browser's storage at the end of that frame.
+// - Size: the page gives the canvas a new pixel size when the window turns or resizes
+//   (RequestSize); the next frame is drawn into a buffer of that size.
 // - Locale: navigator.languages.
 
 #include <memory>
@@ -42,8 +44,11 @@ class WebBackend : public PlatformBackend {
   bool SaveScreenshot(const std::filesystem::path& file, std::string* error) override;
   void Close() override;
 
-  // The page's canvas changed its pixel size (the window turned or resized).
-  void Resize(int width, int height);
+  // The page's canvas gets a new pixel size (the window turned or resized): taken at the start
+  // of the next frame, which is drawn at that size. Sizes that are not positive are ignored.
+  void RequestSize(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
   // Milliseconds the last frame's engine step and drawing took (the page's frame-time figures).
   double lastFrameMs() const { return lastFrameMs_; }
 
@@ -54,6 +59,7 @@ class WebBackend : public PlatformBackend {
 
  private:
   struct Audio;
+  void Resize(int width, int height);
   void Present();
   void PumpAudio();
   void FlushSaves();
@@ -64,6 +70,7 @@ class WebBackend : public PlatformBackend {
   bool simulatedTime_ = false;
   double lastNow_ = 0;
   double lastFrameMs_ = 0;
+  int wantedWidth_ = 0, wantedHeight_ = 0;  // a size the page asked for, until the next frame
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<Rasteriser> draw_;
   std::unique_ptr<Audio> audio_;
