@@ -299,7 +299,17 @@ engine::Routine LevelMakeUp::SetupStep() {
   }
   const bool erase = step->makeupStepType == MakeupStepType::ERASE;
   const bool restore = step->makeupStepType == MakeupStepType::RESTORE;
-  if (erase || restore) {
+  if (step->makeupStepType == MakeupStepType::DRAG) {
+    // A drag zone's picture under a mask (lashes, a foam puff) is what treating it adds: it
+    // starts hidden and shows when the tool has treated the zone.
+    for (const auto& ref : step->stepInfo)
+      if (MakeupStepInfo* zone = ref.get())
+        if (engine::ScratchMask* mask = zone->sc.get()) {
+          mask->inputEnabled = false;
+          mask->mode = engine::ScratchMode::Restore;
+          mask->Clear();
+        }
+  } else if (erase || restore) {
     for (const auto& ref : step->stepInfo) {
       MakeupStepInfo* zone = ref.get();
       if (!zone) continue;
@@ -420,8 +430,9 @@ engine::Routine LevelMakeUp::DisplayFinal(bool skip) {
     else
       co_await HandleWin();
   } else {
+    // The item just played keeps its look while the player confirms it: hiding its zones
+    // here would take the paint away the moment the choice is done.
     gameState = GameState::PAUSE;
-    for (const auto& zone : step->stepInfo) SetShown(zone, false);
     EventDispatcher::Instance().PostEvent(EventID::RequestConfirmItem);
   }
 }

@@ -166,6 +166,9 @@ class LevelMakeUp : public engine::Component {
   // The current step is the last of the list, the level has a special step and it is that one.
   bool IsSpecialStepPlayedLast() const;
   bool IsLastStep() const;
+  // The look of a zone once its step has treated it: a rub step's picture painted in or wiped
+  // away; a drag zone's spot taken away (`hideScratch`) or its picture shown.
+  void ShowTreatedLook(const MakeupStepData& step, MakeupStepInfo& zone);
   void ShareZones(int32_t step, int32_t previous);
   void SetZoneList(int32_t step, std::vector<engine::Ref<MakeupStepInfo>> zones);
 

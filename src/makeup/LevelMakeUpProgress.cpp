@@ -176,13 +176,21 @@ void LevelMakeUp::ChooseItemHandler(const std::any& param) {
                          std::to_string(currentMultipleStep));
     return;
   }
+  // The item shown so far is replaced as a whole (its paint too, not only its hideScratch
+  // zones), and the new item shows its finished look at once.
   if (currentStep >= 1) {
     if (const MakeupStepData* step = CurrentStepData())
       for (const auto& zone : step->stepInfo)
-        if (zone && zone->hideScratch) zone->gameObject()->SetActive(false);
+        if (zone) zone->gameObject()->SetActive(false);
   }
   currentStep = chosen;
-  SlotChange::ApplyAll(stepDatas[static_cast<size_t>(currentStep)].changeSlot, character.get());
+  const MakeupStepData& item = stepDatas[static_cast<size_t>(currentStep)];
+  for (const auto& ref : item.stepInfo)
+    if (MakeupStepInfo* zone = ref.get()) {
+      zone->gameObject()->SetActive(true);
+      ShowTreatedLook(item, *zone);
+    }
+  SlotChange::ApplyAll(item.changeSlot, character.get());
   engine::Tweens::DelayedCall(kSwapConfirmDelay, [] {
     EventDispatcher::Instance().PostEvent(EventID::RequestConfirmItem);
   }).SetTarget(this);

@@ -212,6 +212,26 @@ void LevelMakeUp::StartDragRoutine(MakeupStep step, engine::Ref<DragDrop> tool, 
   }
 }
 
+void LevelMakeUp::ShowTreatedLook(const MakeupStepData& step, MakeupStepInfo& zone) {
+  engine::ScratchMask* mask = zone.sc.get();
+  switch (step.makeupStepType) {
+    case MakeupStepType::ERASE:
+      if (mask) mask->Fill();
+      break;
+    case MakeupStepType::RESTORE:
+      if (mask) mask->Clear();
+      break;
+    case MakeupStepType::DRAG:
+      if (zone.hideScratch)
+        zone.gameObject()->SetActive(false);  // a spot the treatment takes away
+      else if (mask)
+        mask->Fill();  // what the treatment adds
+      break;
+    default:
+      break;
+  }
+}
+
 // --- The common action ----------------------------------------------------------------------
 
 engine::Routine LevelMakeUp::ToolNormal(engine::Ref<DragDrop> tool, engine::Ref<MakeupStepInfo> info, bool doNotWait) {
@@ -236,6 +256,10 @@ engine::Routine LevelMakeUp::ToolNormal(engine::Ref<DragDrop> tool, engine::Ref<
     SlotChange::ApplyAll(setupForSpecial, character.get());
   }
   if (!doNotWait) co_await engine::WaitSeconds(longest);
+  // A treated drag zone shows its effect now, not when the whole step ends: a popped pimple or
+  // a pulled maggot goes, lashes appear.
+  if (const MakeupStepData* step = CurrentStepData(); step && step->makeupStepType == MakeupStepType::DRAG)
+    ShowTreatedLook(*step, *zone);
 
   toolSkeleton = tool ? tool->SkeletonAnim() : nullptr;
   if (MakeupStepData* step = CurrentStepData();
@@ -261,10 +285,7 @@ engine::Routine LevelMakeUp::ToolNormalSetup(engine::Ref<MakeupStepInfo> info) {
   MakeupStepInfo* zone = info.get();
   const MakeupStepData* step = CurrentStepData();
   if (!zone || !step) co_return;
-  if (engine::ScratchMask* mask = zone->sc.get()) {
-    if (step->makeupStepType == MakeupStepType::ERASE) mask->Fill();
-    if (step->makeupStepType == MakeupStepType::RESTORE) mask->Clear();
-  }
+  ShowTreatedLook(*step, *zone);
   for (const MakeupAnimation& m : zone->makeupAnimation)
     Util::DisplaySpineAnim(m.animation.get(), m.spine.get(), false, 1, true);
   if (IsSpecialStepPlayedLast()) {

@@ -154,6 +154,8 @@ TEST_F(LevelFlowTest, AStepEndsLocksTheToolPlaysItsFinalAndMovesOn) {
   EXPECT_EQ(CurrentAnimation(bottle->SkeletonAnim()), "action");
   ASSERT_TRUE(RunUntilState(GameState::IDLE, 2));
   EXPECT_NEAR(Now() - action, 0.8, kSlack) << "the longest animation sets the action's length";
+  // Fault: a treated spot stayed until the next step's intro.
+  EXPECT_FALSE(cheek->gameObject()->activeSelf()) << "hideScratch: the spot goes when its action ends";
   EXPECT_EQ(CurrentAnimation(bottle->SkeletonAnim()), "idle");
 
   DragWorkingPointTo(bottle, stays->target->position());
@@ -166,7 +168,6 @@ TEST_F(LevelFlowTest, AStepEndsLocksTheToolPlaysItsFinalAndMovesOn) {
   EXPECT_FALSE(bottle->gameObject()->activeSelf()) << "hidden once its flight time has passed";
   EXPECT_EQ(CurrentAnimation(character_), "happy");
   EXPECT_EQ(character_->Skeleton()->FindSlot("foam")->attachment, nullptr) << "slot changes after the final";
-  EXPECT_TRUE(cheek->gameObject()->activeSelf());
 
   ASSERT_TRUE(RunUntilState(GameState::INTRO, 3));
   EXPECT_NEAR(Now() - final, 1.5 + kFrame, kSlack);
@@ -174,7 +175,7 @@ TEST_F(LevelFlowTest, AStepEndsLocksTheToolPlaysItsFinalAndMovesOn) {
   ASSERT_NE(character_->Skeleton()->FindSlot("foam")->attachment, nullptr);
   EXPECT_EQ(posted_, (std::vector<std::string>{"HideSplash"})) << "no advert, no win";
   Step(2);
-  EXPECT_FALSE(cheek->gameObject()->activeSelf()) << "hideScratch: hidden when the next intro starts";
+  EXPECT_FALSE(cheek->gameObject()->activeSelf());
   EXPECT_TRUE(stays->gameObject()->activeSelf());
   ASSERT_TRUE(RunUntilState(GameState::IDLE, 2));
   EXPECT_TRUE(brush->gameObject()->activeSelf());

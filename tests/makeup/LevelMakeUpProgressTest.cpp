@@ -143,7 +143,6 @@ TEST_F(LevelChoiceTest, ChoosingPlaysTheItemSwappingShowsAnotherConfirmingSavesI
   TreatAll(pen_);
   ASSERT_TRUE(RunUntilState(GameState::PAUSE, 5));
   EXPECT_EQ(posted_.back(), "RequestConfirmItem");
-  EXPECT_FALSE(items_[2]->gameObject()->activeSelf()) << "the item's zones are hidden while confirming";
   EXPECT_EQ(stage_->saveStep.value_or(std::vector<StageStepData>{}).size(), 1u) << "an item is not saved by FINAL";
 
   const size_t asked = posted_.size();
@@ -162,6 +161,43 @@ TEST_F(LevelChoiceTest, ChoosingPlaysTheItemSwappingShowsAnotherConfirmingSavesI
   ASSERT_TRUE(RunUntilState(GameState::INTRO, 2));
   EXPECT_EQ(level_->currentStep, 4);
   EXPECT_EQ(level_->CurrentStepData()->makeupStep, MakeupStep::BLUSH);
+}
+
+// Fault: the painted item vanished as soon as it was played (its zones were hidden for the
+// confirmation), and a swap showed nothing where the other item had no slot change.
+TEST_F(LevelChoiceTest, ThePaintedItemStaysWhileConfirmingAndASwapPaintsTheOtherItem) {
+  DragDrop* stick = MakeTool("Stick", {3, -3, 0});
+  DragDrop* sponge = MakeTool("Sponge", {-3, -3, 0});
+  AddStep(MakeupStep::FOUNDATION, MakeupStepType::DRAG, sponge, {MakeZone("Base", {0, 3, 0})});
+  std::vector<MakeupStepInfo*> lips;
+  for (int i = 0; i < 3; ++i) {
+    lips.push_back(MakeZone("Lips" + std::to_string(i), {0, 0, 0}, 10, 6));
+    lips.back()->ratio = 0.5f;
+    AddStep(MakeupStep::LIPSTICK, MakeupStepType::ERASE, stick, {lips.back()}).multipleStep = true;
+  }
+  AddStep(MakeupStep::BLUSH, MakeupStepType::DRAG, stick, {MakeZone("Cheek", {2, 1, 0})});
+  StartLevel();
+  TreatAll(sponge);
+  ASSERT_TRUE(RunUntil([&] { return IndexOf("SelectItem") < posted_.size(); }, 6));
+  bus().PostEvent(EventID::ChooseItem, 1);
+  ASSERT_TRUE(RunUntilState(GameState::IDLE, 6));
+  DragWorkingPointTo(stick, {-0.4f, 0, 0});
+  for (float x = -0.4f; x <= 0.4f; x += 0.1f) MoveWorkingPointTo(stick, {x, 0.1f, 0});
+  Release(stick);
+  ASSERT_TRUE(RunUntilState(GameState::PAUSE, 5));
+  Run(0.5);
+  EXPECT_TRUE(lips[1]->gameObject()->activeInHierarchy()) << "the played item keeps its paint";
+  EXPECT_FLOAT_EQ(Mask(lips[1])->progress(), 1);
+
+  bus().PostEvent(EventID::ChooseItem, 2);
+  EXPECT_FALSE(lips[1]->gameObject()->activeSelf()) << "the swapped-out item is replaced";
+  EXPECT_TRUE(lips[2]->gameObject()->activeInHierarchy());
+  EXPECT_FLOAT_EQ(Mask(lips[2])->progress(), 1) << "the new item shows its finished look";
+  bus().PostEvent(EventID::ConfirmItem);
+  ASSERT_TRUE(RunUntilState(GameState::IDLE, 5));
+  EXPECT_EQ(level_->CurrentStepData()->makeupStep, MakeupStep::BLUSH);
+  EXPECT_TRUE(lips[2]->gameObject()->activeInHierarchy()) << "the next step leaves the confirmed paint alone";
+  EXPECT_FLOAT_EQ(Mask(lips[2])->progress(), 1);
 }
 
 TEST_F(LevelChoiceTest, ConfirmingTheLastChoiceWinsWithoutAnAdvert) {

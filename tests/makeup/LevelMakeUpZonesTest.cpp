@@ -238,6 +238,24 @@ TEST_F(LevelZonesTest, ActionWithoutAToolSkeletonWaitsForTheZoneAnimations) {
   EXPECT_NEAR(Now() - action, 0.8 + kFrame, kSlack);
 }
 
+// Fault: the eyelash step showed nothing; what a drag zone adds (its picture under a mask)
+// now starts hidden and shows as soon as that zone's action has played, zone by zone.
+TEST_F(LevelZonesTest, ADragZonesPictureShowsWhenThatZoneIsTreated) {
+  DragDrop* tweezers = MakeTool("Tweezers", {3, -3, 0}, false);
+  MakeupStepInfo* left = MakeZone("LashL", {-1, 0, 0}, 10);
+  MakeupStepInfo* right = MakeZone("LashR", {1, 0, 0}, 10);
+  left->makeupAnimation = {{character_, Anim("girl", "ouch"), false}};  // 0.8 s
+  AddStep(MakeupStep::EYESLASHES, MakeupStepType::DRAG, tweezers, {left, right});
+  PlayToIdle();
+  EXPECT_FLOAT_EQ(Mask(left)->progress(), 0) << "nothing shows before the tool gets there";
+  DragWorkingPointTo(tweezers, {-1, 0, 0});
+  Run(0.5);
+  EXPECT_FLOAT_EQ(Mask(left)->progress(), 0) << "the action is still playing";
+  ASSERT_TRUE(RunUntilState(GameState::IDLE, 2));
+  EXPECT_FLOAT_EQ(Mask(left)->progress(), 1);
+  EXPECT_FLOAT_EQ(Mask(right)->progress(), 0) << "the step is not over: the other lash is still to do";
+}
+
 struct PoseCase {
   MakeupStep step;
   bool backToIdle;  // the tool returns to its idle animation after the action

@@ -121,9 +121,7 @@ void Animation::Apply(Skeleton& skeleton, float time) const {
     Slot& slot = slotsOut[static_cast<size_t>(tl.slot)];
     if (!tl.attachment.empty()) {
       const std::string* keyed = Sample(tl.attachment, time);
-      const std::string& wanted = keyed ? *keyed : slot.data->attachment;
-      if (!slot.attachment || slot.attachment->name != wanted)
-        slot.attachment = wanted.empty() ? nullptr : skeleton.GetAttachment(tl.slot, wanted);
+      slot.attachment = skeleton.AnimatedAttachment(tl.slot, keyed ? *keyed : slot.data->attachment);
     }
     if (!tl.color.empty()) slot.color = Sample(tl.color, time);
   }

@@ -78,8 +78,7 @@ void AnimationState::Apply(Skeleton& skeleton) {
       if (tl.slot < 0 || static_cast<size_t>(tl.slot) >= slots.size()) continue;
       Slot& slot = slots[static_cast<size_t>(tl.slot)];
       if (!tl.attachment.empty() && !(now && now->KeysSlotAttachment(tl.slot)))
-        slot.attachment =
-            slot.data->attachment.empty() ? nullptr : skeleton.GetAttachment(tl.slot, slot.data->attachment);
+        slot.attachment = skeleton.OwnAttachment(tl.slot);
       if (!tl.color.empty() && !(now && now->KeysSlotColor(tl.slot))) slot.color = slot.data->color;
     }
   }

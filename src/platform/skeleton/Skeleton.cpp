@@ -60,8 +60,19 @@ void Skeleton::SetSlotsToSetupPose() {
   for (size_t i = 0; i < slots_.size(); ++i) {
     Slot& s = slots_[i];
     s.color = s.data->color;
-    s.attachment = s.data->attachment.empty() ? nullptr : GetAttachment(static_cast<int>(i), s.data->attachment);
+    s.ownAttachment = s.data->attachment;
+    s.attachment = OwnAttachment(static_cast<int>(i));
   }
+}
+
+const Attachment* Skeleton::OwnAttachment(int slot) const {
+  const std::string& own = slots_[static_cast<size_t>(slot)].ownAttachment;
+  return own.empty() ? nullptr : GetAttachment(slot, own);
+}
+
+const Attachment* Skeleton::AnimatedAttachment(int slot, std::string_view keyed) const {
+  if (keyed == slots_[static_cast<size_t>(slot)].data->attachment) return OwnAttachment(slot);
+  return keyed.empty() ? nullptr : GetAttachment(slot, keyed);
 }
 
 void Skeleton::UpdateWorldTransform() {
@@ -119,11 +130,13 @@ void Skeleton::SetAttachment(std::string_view slotName, std::string_view name) {
   if (!slot) throw SkeletonError("Slot not found: " + std::string(slotName));
   if (name.empty()) {
     slot->attachment = nullptr;
+    slot->ownAttachment.clear();
     return;
   }
   const Attachment* a = GetAttachment(slot->data->index, name);
   if (!a) throw SkeletonError("Attachment not found: " + std::string(name) + ", for slot: " + std::string(slotName));
   slot->attachment = a;
+  slot->ownAttachment = name;
 }
 
 bool Skeleton::TrySetAttachment(std::string_view slotName, std::string_view name) noexcept {
@@ -132,6 +145,7 @@ bool Skeleton::TrySetAttachment(std::string_view slotName, std::string_view name
   const Attachment* a = name.empty() ? nullptr : GetAttachment(slot->data->index, name);
   if (!name.empty() && !a) return false;
   slot->attachment = a;
+  slot->ownAttachment = name;
   return true;
 }
 

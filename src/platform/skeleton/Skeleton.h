@@ -35,6 +35,10 @@ struct Slot {
   int bone = 0;
   Color color = Color::White();
   const Attachment* attachment = nullptr;  // nullptr: shows nothing
+  // The slot's own look: the setup attachment until SetAttachment gives it another ("" for
+  // none). An animation key that names the setup attachment, and the end of an animation that
+  // keyed the slot, bring this one back, so a blink does not undo blue lenses.
+  std::string ownAttachment;
 
   const std::string& name() const { return data->name; }
 };
@@ -71,7 +75,11 @@ class Skeleton {
   // --- Setup pose ---
   void SetToSetupPose();       // bones and slots
   void SetBonesToSetupPose();  // local bone values back to the file's
-  void SetSlotsToSetupPose();  // setup attachment (through the current skin) and colour
+  void SetSlotsToSetupPose();  // setup attachment (through the current skin, also as the own one) and colour
+  // What an animation shows on `slot` for a key naming `keyed`: the slot's own attachment
+  // when the key names the setup one.
+  const Attachment* AnimatedAttachment(int slot, std::string_view keyed) const;
+  const Attachment* OwnAttachment(int slot) const;
   // Recomputes every bone's world transform from the local values. Call after posing.
   void UpdateWorldTransform();
 
@@ -87,8 +95,9 @@ class Skeleton {
   // --- Attachments ---
   const Attachment* GetAttachment(int slot, std::string_view name) const;
   const Attachment* GetAttachment(std::string_view slot, std::string_view name) const;
-  // Shows `attachment` on `slot`; an empty name leaves the slot showing nothing. Throws
-  // SkeletonError for an unknown slot or attachment, leaving the slot as it was.
+  // Shows `attachment` on `slot` and makes it the slot's own; an empty name leaves the slot
+  // showing nothing. Throws SkeletonError for an unknown slot or attachment, leaving the slot
+  // as it was.
   void SetAttachment(std::string_view slot, std::string_view attachment);
   bool TrySetAttachment(std::string_view slot, std::string_view attachment) noexcept;
 

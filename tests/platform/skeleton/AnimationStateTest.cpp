@@ -109,6 +109,34 @@ TEST_F(AnimationStateTest, ReplacingPutsBackOnlyWhatTheOldAnimationKeyed) {
   EXPECT_FLOAT_EQ(skeleton_.FindBone("arm")->rotation, 180);
 }
 
+// Fault: the character's idle blink keys its pupils back to the setup picture, so blue lenses
+// a step had put on turned brown again at the first blink.
+TEST_F(AnimationStateTest, AKeyBackToTheSetupLookShowsTheLookTheGameGaveTheSlot) {
+  std::string json = testing_support::kArmSkeleton;
+  const std::string wink = R"("wink": { "duration": 1, "slots": { "hand": { "attachment": [
+      { "time": 0, "name": "dot" }, { "time": 0.25, "name": null }, { "time": 0.5, "name": "dot" } ] } } },
+    "move")";
+  json.replace(json.find("\"move\""), 6, wink);
+  auto data = SkeletonData::Parse(json, "wink.json");
+  Skeleton skeleton(data);
+  AnimationState state(data);
+  skeleton.SetAttachment("hand", "star");  // the game's change
+  state.SetAnimation(0, "wink", true);
+  const auto shown = [&](float seconds) {
+    state.Update(seconds);
+    state.Apply(skeleton);
+    const Attachment* a = skeleton.FindSlot("hand")->attachment;
+    return a ? a->name : std::string("nothing");
+  };
+  EXPECT_EQ(shown(0.1f), "star");
+  EXPECT_EQ(shown(0.25f), "nothing") << "the blink itself still shows";
+  EXPECT_EQ(shown(0.25f), "star") << "back to the game's look, not the file's";
+  state.SetAnimation(0, "move", false);
+  EXPECT_EQ(shown(0.1f), "star") << "a replaced animation also hands the slot back to its own look";
+  skeleton.SetSlotsToSetupPose();
+  EXPECT_EQ(skeleton.FindSlot("hand")->attachment->name, "dot") << "the setup pose is the file's";
+}
+
 TEST_F(AnimationStateTest, CompleteCallbackMayStartTheNextAnimation) {
   auto first = state_.SetAnimation(0, "turn", false);
   first->Complete = [&](TrackEntry&) { state_.SetAnimation(0, "move", true); };
