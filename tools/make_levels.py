@@ -76,10 +76,18 @@ def zone(name, pos, children=(), distance=0.4, ratio=0.0, hide_scratch=False, hi
     return node(name, pos, [{"type": "MakeupStepInfo", "fields": fields}], [target] + list(children))
 
 
-def paint(name, pos, picture, mode, ratio, brush=20, order=6, scale=None, distance=0.5):
+def paint(name, pos, picture, mode, ratio, brush=20, order=6, scale=None, distance=0.5, hide_tool=False):
     mask = node("Paint", (0, 0), [{"type": "ScratchMask", "fields": {
         "picture": picture, "mode": mode, "brushRadius": brush, "sortingOrder": order}}], scale=scale)
-    return zone(name, pos, [mask], distance=distance, ratio=ratio, hide_first=mode == "Restore")
+    return zone(name, pos, [mask], distance=distance, ratio=ratio, hide_first=mode == "Restore", hide_tool=hide_tool)
+
+
+def lashes(style):
+    """A lash per eye: a drag zone whose picture (under a mask) shows once the tweezers put it on."""
+    style = style or "doll"
+    return [paint("Lash" + side, head(sx * 0.65, 2.14), "images/zones/lashes_%s_%s" % (style, side.lower()),
+                  "Restore", 0.0, order=7, scale=1.4, distance=0.4, hide_tool=True)
+            for side, sx in (("L", -1), ("R", 1))]
 
 
 def skeleton_tool(name, skeleton, tip, scale=1.0, skin=None, radius=0.75):
@@ -290,8 +298,8 @@ PARTS = {
                                                                                   scale=1.4)],
                                                    distance=0.4, landing=True, anims=OUCH)],
                    SYRINGE, ("syringe/action", "syringe/idle"), zoom=1.15, finalAnimData=copy.deepcopy(HAPPY)),
-    "eyelashes": single("EYESLASHES", "DRAG", spots("Lash", [head(-0.65, 2.14), head(0.65, 2.14)], distance=0.4, hide_tool=True),
-                        picture_tool("LashTweezers", "images/tools/tweezers", (0, -0.92)), zoom=1.2),
+    "eyelashes": single("EYESLASHES", "DRAG", lashes, picture_tool("LashTweezers", "images/tools/tweezers", (0, -0.92)),
+                        zoom=1.2),
 }
 
 
