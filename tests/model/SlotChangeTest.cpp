@@ -30,15 +30,15 @@ class SlotChangeTest : public testing_support::EngineTest {
 };
 
 TEST_F(SlotChangeTest, EmptyAttachmentHidesAndApplyingTwiceChangesNothingMore) {
-  ASSERT_NE(Shown("pimple_1"), nullptr);
-  const std::vector<SlotChange> pop = {{"pimple_1", ""}, {"foam", "foam"}};
+  ASSERT_NE(Shown("bow"), nullptr);
+  const std::vector<SlotChange> pop = {{"bow", ""}, {"foam", "foam"}};
   SlotChange::ApplyAll(pop, girl_);
-  EXPECT_EQ(Shown("pimple_1"), nullptr);
+  EXPECT_EQ(Shown("bow"), nullptr);
   const Attachment* foam = Shown("foam");
   ASSERT_NE(foam, nullptr);
 
   SlotChange::ApplyAll(pop, girl_);
-  EXPECT_EQ(Shown("pimple_1"), nullptr);
+  EXPECT_EQ(Shown("bow"), nullptr);
   EXPECT_EQ(Shown("foam"), foam);
   EXPECT_TRUE(log_.Entries().empty());
 }

@@ -40,7 +40,7 @@ TEST_F(SkeletonDataTest, ShippedCharacterHasTheSlotsSkinsAndAnimationsLevelsUse)
   Skeleton s(girl);
   EXPECT_EQ(s.FindSlot("foam")->attachment, nullptr);
   EXPECT_EQ(s.FindSlot("lipstick")->attachment, nullptr);
-  EXPECT_EQ(s.FindSlot("pimple_1")->attachment->name, "pimple");
+  EXPECT_EQ(s.FindSlot("pimple_1")->attachment, nullptr) << "only a level that pops pimples shows them";
   EXPECT_TRUE(s.TrySetAttachment("foam", "foam"));
   EXPECT_TRUE(s.TrySetAttachment("lipstick", "lipstick"));
   EXPECT_TRUE(s.TrySetAttachment("pimple_1", "pimple_popped"));
