@@ -248,6 +248,9 @@ PARTS = {
     "lenses": lifted("Level_3", 0), "foundation": lifted("Level_3", 1, 2), "brows": lifted("Level_3", 3),
     "facepaint": lifted("Level_3", 4), "blush": lifted("Level_3", 5),
     "clinic": lifted("Level_4", 0, 6, fields=("hasSpecialStep", "setupForSpecial")),
+    # four botox shots, a main-sub-step run: the level keeps the first two when the player took
+    # the optional step and the last two when it was skipped
+    "botox_run": lifted("Level_4", 3, 6),
     # item choices: three variants each
     "lip_choice": choice("LIPSTICK", lips, LIPSTICK, ("lipstick/action", "lipstick/idle"), zoom=1.25),
     "shadow_choice": choice("EYE_SHADOW", pair("Shadow", "images/zones/eyeshadow_{side}_{c}", (0.65, 2.1)),
@@ -319,9 +322,17 @@ def read_source(path=SOURCE):
             if len(words) < 3:
                 raise SourceError("%s: a level line is NAME CHARACTER PART... | story" % where)
             name, character, parts = words[0], words[1], words[2:]
+            optional = [p for p in parts if p.partition("=")[0].endswith("?")]
+            if len(optional) > 1:
+                raise SourceError("%s: %s has %d optional parts; a level offers one" % (where, name, len(optional)))
+            if optional and parts[0] in optional:
+                raise SourceError("%s: %s: the first part cannot be optional (it is never offered)" % (where, name))
             for p in parts:
-                if p.split("=")[0] not in PARTS:
+                key = p.partition("=")[0].rstrip("?")
+                if key not in PARTS:
                     raise SourceError("%s: %s names no treatment part %r" % (where, name, p))
+                if p in optional and "=" in p and key.endswith("_choice"):
+                    raise SourceError("%s: %s: an item choice cannot be the optional step" % (where, name))
             levels.append({"name": name, "character": character, "parts": parts, "story": story.strip(),
                            "where": where})
     return levels
@@ -331,7 +342,13 @@ def expand(level):
     steps, zones, tools, fields = [], [], [], {}
     for p in level["parts"]:
         key, _, arg = p.partition("=")
-        part = PARTS[key](arg)
+        part = PARTS[key.rstrip("?")](arg)
+        if key.endswith("?"):  # the optional step: offered to unlock or skip
+            if any(s["mainSubStep"] for s in part.steps):
+                raise SourceError("%s: %s: a main-sub-step run cannot be the optional step" % (level["where"], level["name"]))
+            for s in part.steps:
+                s["specialStep"] = True
+            fields["hasSpecialStep"] = True
         steps += part.steps
         fields.update(part.fields)
         for kind, have, new in (("zone", zones, part.zones), ("tool", tools, part.tools)):
