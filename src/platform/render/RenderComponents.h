@@ -13,6 +13,7 @@
 //                                       "startColor": .., "endColor": .., "useWorldSpace": true,
 //                                       "loop": false, "sortingLayer": 0, "sortingOrder": 0}}
 //   {"type": "SkeletonRenderer", "fields": {"sortingLayer": 0, "sortingOrder": 1}}
+//   {"type": "SlotFollower", "fields": {"skeleton": "Girl#SkeletonAnimation", "slot": "mask"}}
 
 #include <memory>
 
@@ -20,6 +21,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/SkeletonRenderer.h"
+#include "platform/render/SlotFollower.h"
+#include "platform/skeleton/SkeletonComponent.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
 
@@ -72,6 +75,10 @@ inline void RegisterRenderComponents(ComponentRegistry& registry) {
   registry.Register<SkeletonRenderer>("SkeletonRenderer", [](FieldReader& f, SkeletonRenderer& c) {
     f.Field("sortingLayer", c.sortingLayer);
     f.Field("sortingOrder", c.sortingOrder);
+  });
+  registry.Register<SlotFollower>("SlotFollower", [](FieldReader& f, SlotFollower& c) {
+    f.Ref("skeleton", c.skeleton);
+    f.Field("slot", c.slot);
   });
 }
 

@@ -26,6 +26,7 @@ const DrawList& RenderSystem::BuildFrame() {
   list_.Clear();
   Scene& scene = engine_.scene();
   for (Renderer* r : scene.FindObjectsOfType<Renderer>()) {
+    if (r->drawnBySkeleton) continue;  // drawn inside its skeleton's draw order
     try {
       r->Draw(list_);
     } catch (const std::exception& e) {

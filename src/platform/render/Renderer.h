@@ -12,6 +12,9 @@ class Renderer : public Component {
  public:
   int sortingLayer = 0;  // higher draws later (on top)
   int sortingOrder = 0;  // order within the layer
+  // Set while a SlotFollower above this renderer has a skeleton draw it in the skeleton's
+  // draw order; the render pass then leaves it to that skeleton's renderer.
+  bool drawnBySkeleton = false;
   // Appends this frame's commands. Called in the Render phase, after LateUpdate; must not
   // change the scene.
   virtual void Draw(DrawList& out) const = 0;

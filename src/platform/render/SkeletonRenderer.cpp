@@ -1,7 +1,12 @@
 #include "platform/render/SkeletonRenderer.h"
 
+#include <algorithm>
+#include <exception>
+#include <limits>
+
 #include "platform/log/Log.h"
 #include "platform/render/Image.h"
+#include "platform/render/SlotFollower.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/GameObject.h"
 #include "platform/skeleton/SkeletonComponent.h"
@@ -46,6 +51,15 @@ std::shared_ptr<const Image> SkeletonRenderer::Picture(const std::string& name, 
   return image;
 }
 
+void SkeletonRenderer::AddGuest(SlotFollower* guest) {
+  RemoveGuest(guest);
+  guests_.emplace_back(guest);
+}
+
+void SkeletonRenderer::RemoveGuest(SlotFollower* guest) {
+  std::erase_if(guests_, [guest](const Ref<SlotFollower>& g) { return !g || g.get() == guest; });
+}
+
 void SkeletonRenderer::Draw(DrawList& out) const {
   const SkeletonComponent* skeleton = gameObject()->GetComponent<SkeletonComponent>();
   if (!skeleton || !skeleton->isActiveAndEnabled() || !skeleton->Skeleton()) return;
@@ -53,8 +67,47 @@ void SkeletonRenderer::Draw(DrawList& out) const {
   skeleton->CollectPose(pose_);
   parts_.clear();
   SkeletonMesh::Build(pose_, parts_);
-  AppendParts(parts_, out, false, sortingLayer, sortingOrder,
-              [this, skeleton](const std::string& name) { return Picture(name, *skeleton); });
+  const auto picture = [this, skeleton](const std::string& name) { return Picture(name, *skeleton); };
+
+  // The guests' renderers by the slot they follow, then by their own layer and order.
+  struct Guest {
+    int slot;
+    const Renderer* renderer;
+  };
+  std::vector<Guest> guests;
+  for (const Ref<SlotFollower>& g : guests_) {
+    const SlotFollower* follower = g.get();
+    if (!follower || !follower->isActiveAndEnabled()) continue;
+    const int slot = follower->SlotIndex();
+    for (const Renderer* r : follower->gameObject()->GetComponentsInChildren<Renderer>())
+      if (r != this && r->isActiveAndEnabled()) guests.push_back({slot, r});
+  }
+  std::stable_sort(guests.begin(), guests.end(), [](const Guest& a, const Guest& b) {
+    if (a.slot != b.slot) return a.slot < b.slot;
+    if (a.renderer->sortingLayer != b.renderer->sortingLayer) return a.renderer->sortingLayer < b.renderer->sortingLayer;
+    return a.renderer->sortingOrder < b.renderer->sortingOrder;
+  });
+  size_t next = 0;
+  const auto drawGuestsBefore = [&](int slot) {
+    for (; next < guests.size() && guests[next].slot < slot; ++next) {
+      const size_t first = out.commands().size();
+      try {
+        guests[next].renderer->Draw(out);
+      } catch (const std::exception& e) {
+        Log::Error("[SkeletonRenderer] " + guests[next].renderer->TypeName() + " on '" +
+                   guests[next].renderer->gameObject()->transform().Path() + "' failed to draw: " + e.what());
+      }
+      for (size_t i = first; i < out.commands().size(); ++i) {
+        out.commands()[i].sortingLayer = sortingLayer;
+        out.commands()[i].sortingOrder = sortingOrder;
+      }
+    }
+  };
+  for (const SkeletonMeshPart& part : parts_) {
+    if (!guests.empty()) drawGuestsBefore(part.slot ? part.slot->data->index : 0);
+    AppendPart(part, out, false, sortingLayer, sortingOrder, picture);
+  }
+  drawGuestsBefore(std::numeric_limits<int>::max());
 }
 
 }  // namespace engine

@@ -14,23 +14,32 @@
 #include <vector>
 
 #include "platform/render/Renderer.h"
+#include "platform/scene/Object.h"
 #include "platform/skeleton/SkeletonMesh.h"
 
 namespace engine {
 
 class Image;
 class SkeletonComponent;
+class SlotFollower;
 
 class SkeletonRenderer : public Renderer {
  public:
   void Draw(DrawList& out) const override;
   std::string TypeName() const override { return "SkeletonRenderer"; }
 
+  // Objects drawn inside this skeleton's draw order, each right after its slot (SlotFollower).
+  void AddGuest(SlotFollower* guest);
+  void RemoveGuest(SlotFollower* guest);
+
   // Appends mesh parts as draw commands (also for a canvas that draws a SkeletonGraphic in
   // screen space). `pictures` turns a picture name into its image; null skips the part.
   template <class PictureFn>
   static void AppendParts(const std::vector<SkeletonMeshPart>& parts, DrawList& out, bool screenSpace, int layer,
                           int order, PictureFn&& pictures);
+  template <class PictureFn>
+  static void AppendPart(const SkeletonMeshPart& part, DrawList& out, bool screenSpace, int layer, int order,
+                         PictureFn&& pictures);
 
  private:
   // The image of a picture name, cached; falls back as described above.
@@ -39,30 +48,35 @@ class SkeletonRenderer : public Renderer {
   mutable std::map<std::string, std::shared_ptr<const Image>> pictures_;
   mutable std::vector<SkeletonMeshPart> parts_;  // reused every frame
   mutable std::vector<SlotPose> pose_;
+  std::vector<Ref<SlotFollower>> guests_;
 };
 
 template <class PictureFn>
 void SkeletonRenderer::AppendParts(const std::vector<SkeletonMeshPart>& parts, DrawList& out, bool screenSpace,
                                    int layer, int order, PictureFn&& pictures) {
-  for (const SkeletonMeshPart& part : parts) {
-    if (part.color.a <= 0 || part.indices.empty()) continue;
-    DrawCommand c;
-    c.kind = DrawCommand::Kind::Triangles;
-    c.screenSpace = screenSpace;
-    c.sortingLayer = layer;
-    c.sortingOrder = order;
-    if (!part.image.empty()) {
-      c.texture = pictures(part.image);
-      if (!c.texture) continue;
-    }
-    c.vertices.reserve(part.positions.size());
-    for (size_t i = 0; i < part.positions.size(); ++i) {
-      const Vector2 uv = i < part.uvs.size() ? part.uvs[i] : Vector2{};
-      c.vertices.push_back({part.positions[i], part.color, uv});
-    }
-    c.indices = part.indices;
-    out.Add(std::move(c));
+  for (const SkeletonMeshPart& part : parts) AppendPart(part, out, screenSpace, layer, order, pictures);
+}
+
+template <class PictureFn>
+void SkeletonRenderer::AppendPart(const SkeletonMeshPart& part, DrawList& out, bool screenSpace, int layer, int order,
+                                  PictureFn&& pictures) {
+  if (part.color.a <= 0 || part.indices.empty()) return;
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Triangles;
+  c.screenSpace = screenSpace;
+  c.sortingLayer = layer;
+  c.sortingOrder = order;
+  if (!part.image.empty()) {
+    c.texture = pictures(part.image);
+    if (!c.texture) return;
   }
+  c.vertices.reserve(part.positions.size());
+  for (size_t i = 0; i < part.positions.size(); ++i) {
+    const Vector2 uv = i < part.uvs.size() ? part.uvs[i] : Vector2{};
+    c.vertices.push_back({part.positions[i], part.color, uv});
+  }
+  c.indices = part.indices;
+  out.Add(std::move(c));
 }
 
 }  // namespace engine

@@ -6,6 +6,10 @@
 #include <fstream>
 
 #include "platform/render/Image.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/SlotFollower.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/skeleton/SkeletonAnimation.h"
 #include "platform/skeleton/SkeletonData.h"
@@ -106,4 +110,45 @@ TEST_F(SkeletonRendererTest, NothingIsDrawnWithoutAnActiveSkeleton) {
   skeleton_->SetSkeletonDataAsset(nullptr);
   renderer_->Draw(list);
   EXPECT_TRUE(list.commands().empty());
+}
+
+// Fault: a level's foundation was drawn over the whole character (brows, eyes and mouth
+// included) and stayed put while the head moved. An object with a SlotFollower is drawn inside
+// the skeleton, right after its slot, and moves with that slot's bone.
+TEST_F(SkeletonRendererTest, AFollowerIsDrawnRightAfterItsSlotAndMovesWithItsBone) {
+  std::string json = kDoll;
+  json.replace(json.find(R"("animations": {})"), 17,
+               R"("animations": {"lift": {"duration": 1, "bones": {"head": {"translate": [{"time": 0, "y": 1}]}}}})");
+  std::string error;
+  skeleton_->SetSkeletonDataAsset(SkeletonData::Parse(json, "doll.json", error));
+  ASSERT_TRUE(error.empty()) << error;
+
+  GameObject* paint = GameObject::Create("Paint");
+  paint->transform().SetPosition({10, 2.5f, 0});  // on the head, which stands at y = 2
+  auto* sprite = paint->AddComponent<SpriteRenderer>();
+  sprite->sprite = Sprite::FromImage(std::make_shared<Image>(2, 2), "paint");
+  sprite->sortingOrder = 50;  // would be on top of everything on its own
+  auto* follower = paint->AddComponent<SlotFollower>();
+  follower->skeleton = skeleton_;
+  follower->slot = "face";
+  Frames(2);
+
+  const auto order = [&] {
+    std::vector<std::string> out;
+    for (const DrawCommand& c : RenderSystem::Get().BuildFrame().commands()) {
+      const std::string kind = c.texture == sprite->sprite->image ? "paint" : c.texture ? "picture" : "shape";
+      out.push_back(kind + std::to_string(c.sortingOrder));
+    }
+    return out;
+  };
+  // body fill, body outline, face, the paint, the hat: all in the skeleton's sorting order
+  EXPECT_EQ(order(), (std::vector<std::string>{"shape4", "shape4", "picture4", "paint4", "picture4"}));
+
+  skeleton_->AnimationState()->SetAnimation(0, "lift", true);
+  Frames(2);
+  EXPECT_NEAR(paint->transform().position().y, 3.5f, 1e-4f) << "lifted with the head";
+  EXPECT_NEAR(paint->transform().position().x, 10, 1e-4f);
+
+  follower->SetEnabled(false);
+  EXPECT_EQ(order().back(), "paint50") << "without the follower it draws on its own again";
 }
