@@ -79,7 +79,7 @@ struct DrawnGame {
       engine::Addressables::Get().Release(loader->nextLevel);
       loader->nextLevel = {};
     }
-    const engine::Ref<lumora::LevelMakeUp> before = loader->levelInstance;
+    const engine::Ref<engine::Component> before = loader->levelInstance;
     const auto start = Clock::now();
     lumora::EventDispatcher::Instance().PostEvent(lumora::EventID::InitLevel);
     for (int i = 0; i < 600; ++i) {

@@ -21,6 +21,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_characters  # noqa: E402  (the characters' colours, for skin-coloured paints)
+import make_drag_levels  # noqa: E402  (the hint-and-drag stages, for the catalogue)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "assets", "levels")
@@ -485,7 +486,17 @@ def main(argv):
             print("%-9s %-6s %s" % (lv["name"], lv["character"], " ".join(lv["parts"])))
         return 0
     stages = [lv["name"] for lv in levels]
-    everything = HAND_WRITTEN + tuple(n for n in stages if n not in HAND_WRITTEN)
+    try:  # the hint-and-drag levels have a generator of their own; the catalogue lists them too
+        drag = make_drag_levels.stage_names()
+    except make_drag_levels.SourceError as e:
+        print("make_levels: %s" % e, file=sys.stderr)
+        return 1
+    for lv in levels:
+        if lv["name"] in drag:
+            print("make_levels: %s: %s is a hint-and-drag level (tools/levels/drag_levels.txt)" %
+                  (lv["where"], lv["name"]), file=sys.stderr)
+            return 1
+    everything = HAND_WRITTEN + tuple(n for n in stages + drag if n not in HAND_WRITTEN)
     catalogue = {n: "levels/" + n for n in sorted(everything, key=lambda n: int(n.split("_")[1]))}
     out = {os.path.join(LEVELS, n + ".json"): t for n, t in out.items()}
     out[ADDRESSABLES] = json.dumps(catalogue, indent=1) + "\n"

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Builds the game's sound clips from text recipes (tools/sounds/recipes.txt).
+"""Builds the game's sound clips from text recipes (tools/sounds/*.txt: recipes.txt for the
+effects, voices.txt for the hint-and-drag levels' voice lines).
 
 Every clip is a sum of layers (oscillators, noise, note sequences) shaped by envelopes,
 pitch sweeps and filters, written as 16-bit mono WAV under assets/. Only the Python standard
@@ -44,7 +45,7 @@ import zlib
 
 RATE = 22050
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DEFAULT_RECIPES = os.path.join(ROOT, "tools", "sounds", "recipes.txt")
+RECIPES = os.path.join(ROOT, "tools", "sounds")
 ASSETS = os.path.join(ROOT, "assets")
 
 
@@ -462,13 +463,22 @@ def write_wav(path: str, samples: list[float]) -> None:
 def main(argv: list[str]) -> int:
     ap = argparse.ArgumentParser(description="Generate the game's sound clips from recipes.")
     ap.add_argument("names", nargs="*", help="only these clips (name or path under assets/)")
-    ap.add_argument("--recipes", default=DEFAULT_RECIPES)
+    ap.add_argument("--recipes", help="one recipe file (default: every .txt of tools/sounds)")
     ap.add_argument("--out", default=ASSETS, help="assets folder to write into")
     ap.add_argument("--list", action="store_true", help="render and report, write nothing")
     args = ap.parse_args(argv)
     try:
-        with open(args.recipes, encoding="utf-8") as f:
-            clips = parse_recipes(f.read(), os.path.relpath(args.recipes, ROOT))
+        files = [args.recipes] if args.recipes else sorted(
+            os.path.join(RECIPES, n) for n in os.listdir(RECIPES) if n.endswith(".txt"))
+        clips = []
+        for path in files:
+            with open(path, encoding="utf-8") as f:
+                clips += parse_recipes(f.read(), os.path.relpath(path, ROOT))
+        seen = {}
+        for clip in clips:
+            if clip.path in seen:
+                raise RecipeError(f"{clip.where}: clip '{clip.path}' is defined twice (also {seen[clip.path]})")
+            seen[clip.path] = clip.where
         wanted = set(args.names)
         chosen = [c for c in clips if not wanted or c.name in wanted or c.path in wanted]
         unknown = wanted - {c.name for c in chosen} - {c.path for c in chosen}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flow/Level.h"
 #include "makeup/LevelMakeUp.h"
 #include "model/MakeupStepInfo.h"
 #include "platform/input/PointerBoundary.h"
@@ -37,6 +38,7 @@ bool Usable(const DragDrop* tool) { return tool && tool->gameObject()->activeInH
 }  // namespace
 
 Bot::Bot(LevelMakeUp* level) : level_(level) {}
+Bot::Bot(Level* level) : hint_(level) {}
 
 // --- Finger ---
 
@@ -74,7 +76,18 @@ void Bot::Up() {
 
 // --- Per frame ---
 
+void Bot::TrackRest(const DragDrop* tool) {
+  if (!tool) return;
+  const engine::Vector3 p = tool->transform()->position();
+  restFrames_ = Planar(p, lastToolPos_) < 1e-4f ? restFrames_ + 1 : 0;
+  lastToolPos_ = p;
+}
+
 void Bot::Tick() {
+  if (Level* hint = hint_.get()) {
+    PlayHintLevel(*hint);
+    return;
+  }
   LevelMakeUp* level = level_.get();
   MakeupStepData* step = level ? level->CurrentStepData() : nullptr;
   if (!step || level->isSetup) return;
@@ -88,11 +101,7 @@ void Bot::Tick() {
     drawWait_ = 0;
   }
   DragDrop* tool = step->tool.get();
-  if (tool) {
-    const engine::Vector3 p = tool->transform()->position();
-    restFrames_ = Planar(p, lastToolPos_) < 1e-4f ? restFrames_ + 1 : 0;
-    lastToolPos_ = p;
-  }
+  TrackRest(tool);
   if (level->gameState != GameState::IDLE || level->finishState || level->changeState) {
     // An action that takes the tool out of the hand ends the drag; a person lifts the finger
     // then too.
@@ -142,10 +151,13 @@ bool Bot::HoldTool(DragDrop& tool) {
 bool Bot::SteerWorkingPoint(const MakeupStepData& step, DragDrop& tool, engine::Vector3 goal) {
   // A held tool sits at (tool at press) + (finger - finger at press); its working point keeps
   // its offset from the tool, so the finger that puts the working point on `goal` is known.
-  const engine::Vector3 offset = WorkingPoint(step, tool) - tool.transform()->position();
+  return SteerPoint(tool, WorkingPoint(step, tool) - tool.transform()->position(), goal);
+}
+
+bool Bot::SteerPoint(DragDrop& tool, engine::Vector3 offset, engine::Vector3 goal) {
   const engine::Vector3 wanted = grabFinger_ + (goal - offset - grabTool_);
   const float left = Planar(wanted, finger_);
-  if (left <= kArrived) return Planar(WorkingPoint(step, tool), goal) <= kArrived * 4;
+  if (left <= kArrived) return Planar(tool.transform()->position() + offset, goal) <= kArrived * 4;
   const float move = std::min(left, kStep);
   engine::Vector3 next = finger_ + (wanted - finger_) * (move / left);
   next.z = finger_.z;
@@ -259,6 +271,79 @@ void Bot::PlayDraw(MakeupStepData& step) {
   Up();  // judged when the finger lifts; if the step goes on, draw again after a pause
   path_.clear();
   drawWait_ = kDrawRetryFrames;
+}
+
+// --- Hint-and-drag levels ---
+
+void Bot::PlayHintLevel(Level& level) {
+  // The step the hand points at: the first counted one not won whose dependencies are won.
+  int32_t next = -1;
+  for (size_t i = 0; i < level.stepDatas.size() && next < 0; ++i) {
+    const StepData& s = level.stepDatas[i];
+    if (s.isPass || !s.isTrue) continue;
+    bool ready = true;
+    for (const int32_t d : s.listIndexDependent)
+      if (d >= 0 && static_cast<size_t>(d) < level.stepDatas.size() && !level.stepDatas[static_cast<size_t>(d)].isPass)
+        ready = false;
+    if (ready) next = static_cast<int32_t>(i);
+  }
+  if (next != stepIndex_) {
+    Up();
+    stepIndex_ = next;
+    zoneFrames_ = 0;
+    farGoal_.reset();
+  }
+  const engine::GameObject* group = level.itemGroup.get();
+  StepData* step = next >= 0 ? &level.stepDatas[static_cast<size_t>(next)] : nullptr;
+  engine::GameObject* item = step ? step->item.get() : nullptr;
+  DragDrop* tool = item ? item->GetComponent<DragDrop>() : nullptr;
+  TrackRest(tool);
+  if (!tool || !step->target || level.isWin || level.isLockAction || !group || !group->activeInHierarchy()) {
+    Up();  // nothing to do, or the level is playing a drop: hands off
+    return;
+  }
+  if (step->interactType == InteractType::TOUCH) {
+    // A tap: down on the item, up in the next frame.
+    if (down_) Up();
+    else if (Usable(tool) && restFrames_ >= kRestBeforePress) Down(tool->transform()->position());
+    return;
+  }
+  if (!HoldTool(*tool)) return;
+  if (++zoneFrames_ > kGiveUpFrames) {  // the drop does not take: lift, and come again
+    zoneFrames_ = 0;
+    farGoal_.reset();
+    Up();
+    return;
+  }
+  const engine::Vector3 target = step->target->position();
+  engine::Vector3 goal = target;
+  if (step->interactType == InteractType::FAR) {
+    if (!farGoal_) farGoal_ = FarPoint(tool->transform()->position(), target, step->distance);
+    goal = *farGoal_;
+  }
+  goal.z = tool->transform()->position().z;
+  if (SteerPoint(*tool, {}, goal)) Up();  // there: let go, and the level judges the drop
+}
+
+engine::Vector3 Bot::FarPoint(engine::Vector3 item, engine::Vector3 target, float distance) const {
+  const engine::Camera* camera = engine::Camera::main();
+  if (!camera) return target + engine::Vector3{distance + 0.5f, 0, 0};
+  const float halfHeight = camera->orthographicSize;
+  const float halfWidth = halfHeight * camera->aspect();
+  const engine::Vector3 centre = camera->transform()->position();
+  constexpr float kInset = 0.8f;   // away from the screen's edges
+  constexpr float kMargin = 0.4f;  // past the threshold, as a person overshoots
+  constexpr int kGrid = 12;
+  std::optional<engine::Vector3> best;
+  for (int gx = 0; gx <= kGrid; ++gx)
+    for (int gy = 0; gy <= kGrid; ++gy) {
+      // The middle band of the screen: the HUD's buttons sit along its top and bottom.
+      const engine::Vector3 p{centre.x - halfWidth + kInset + (2 * (halfWidth - kInset)) * static_cast<float>(gx) / kGrid,
+                              centre.y - halfHeight * 0.6f + 1.2f * halfHeight * static_cast<float>(gy) / kGrid, item.z};
+      if (Planar(p, target) < distance + kMargin) continue;
+      if (!best || Planar(p, item) < Planar(*best, item)) best = p;
+    }
+  return best.value_or(target + engine::Vector3{distance + kMargin, 0, 0});
 }
 
 }  // namespace lumora

@@ -21,8 +21,16 @@
 //   IDLE, AUTO       | nothing
 // A press the tool did not take, or a zone that does not finish, is given up after a while
 // and tried again, so a bot never holds on forever.
+//
+// A hint-and-drag level (Level) it plays as a person following the hand does: the step the
+// hint would show (the first counted one not won whose dependencies are won), its item pressed
+// on its tray and dragged so its centre reaches the target (NEAR), to the nearest free point of
+// the screen far enough from the target (FAR), or only tapped (TOUCH); then the finger lifts
+// and the level judges the drop. While a drop is played (the level locks input), during the
+// intro and after the win it keeps its hands off. Decoys it leaves alone.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/input/PointerBoundary.h"
@@ -32,6 +40,7 @@
 namespace lumora {
 
 class DragDrop;
+class Level;
 class LevelMakeUp;
 class MakeupStepInfo;
 struct MakeupStepData;
@@ -42,6 +51,7 @@ class Bot {
   static constexpr int kGiveUpFrames = 600;  // a zone that does not finish in this long is retried
 
   explicit Bot(LevelMakeUp* level);
+  explicit Bot(Level* level);
 
   void Tick();
 
@@ -54,6 +64,12 @@ class Bot {
   void PlayDrag(MakeupStepData& step);
   void PlayRub(MakeupStepData& step);
   void PlayDraw(MakeupStepData& step);
+  void PlayHintLevel(Level& level);
+  // Where a FAR item is taken: the free point of the visible world nearest to the item that
+  // lies at least `distance` (and a margin) from the target.
+  engine::Vector3 FarPoint(engine::Vector3 item, engine::Vector3 target, float distance) const;
+  // Counts the frames the tool has stood still.
+  void TrackRest(const DragDrop* tool);
 
   // Presses on the tool when it rests; true while the tool follows the finger.
   bool HoldTool(DragDrop& tool);
@@ -61,6 +77,8 @@ class Bot {
   bool Follows(const DragDrop& tool) const;
   // Moves the finger so the working point heads for `goal`; true once it is there.
   bool SteerWorkingPoint(const MakeupStepData& step, DragDrop& tool, engine::Vector3 goal);
+  // The same for a point `offset` from the tool's position.
+  bool SteerPoint(DragDrop& tool, engine::Vector3 offset, engine::Vector3 goal);
   void PlanRows(const MakeupStepInfo& zone);
 
   // The finger enters the pointer boundary as a mouse does; each returns the world point the
@@ -71,6 +89,7 @@ class Bot {
   void Up();
 
   engine::Ref<LevelMakeUp> level_;
+  engine::Ref<Level> hint_;
   bool down_ = false;
   engine::Vector3 finger_{};      // world point of the finger, as the game sees it
   engine::Vector3 grabFinger_{};  // the finger and the tool when the press began
@@ -88,6 +107,7 @@ class Bot {
   size_t pathAt_ = 0;
   int rubPass_ = 0;
   int drawWait_ = 0;
+  std::optional<engine::Vector3> farGoal_;  // where the current FAR item goes
 };
 
 }  // namespace lumora

@@ -13,7 +13,7 @@
 
 #include "app/LocalizationCheck.h"
 #include "app/SceneLoading.h"
-#include "makeup/LevelCheck.h"
+#include "flow/LevelTemplateCheck.h"
 #include "model/MakeupStep.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/prefab/Prefab.h"
@@ -126,6 +126,9 @@ int RunContentCheck(const fs::path& assetsDir, std::ostream& out) {
 
   Named named;
   const std::set<std::string> clips = SoundClips(assetsDir);
+  const LevelTemplateCheck::Assets assets{
+      [&clips](const std::string& clip) { return clips.count(clip) > 0; },
+      [&assetsDir](const std::string& picture) { return fs::exists(assetsDir / "images" / (picture + ".png")); }};
   for (const fs::path& file : files) {
     Named own;
     std::vector<std::string> unread;  // a template that does not read is reported by the loader below
@@ -143,7 +146,7 @@ int RunContentCheck(const fs::path& assetsDir, std::ostream& out) {
       continue;
     }
     // The check heads its messages with the template's source, which is this file.
-    for (const std::string& message : LevelCheck::Check(*prefab))
+    for (const std::string& message : LevelTemplateCheck::CheckTemplate(*prefab, assets))
       problems.push_back(message.rfind(file.string(), 0) == 0 ? message : file.string() + ": " + message);
     engine.Advance(1);  // the check's copy is destroyed at the end of a frame
   }

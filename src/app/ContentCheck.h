@@ -9,8 +9,9 @@
 // Also: every picture ("sprite", "picture") and sound ("sound") a template names exists; every
 // treatment is used by some template and every stage of config/stages.json has a template
 // (through addressables.json, else levels/<name>.json) -- these two only when the folder has that
-// catalogue. Skeletons and slots are checked as templates load
-// (LevelCheck.h).
+// catalogue. Skeletons and slots are checked as templates load: a makeover level's by LevelCheck.h,
+// a hint-and-drag level's (items, targets, dependencies, animations, worn pictures, voice clips)
+// by LevelTemplateCheck.h.
 // Then the localization table and every label showing one of its texts (LocalizationCheck.h).
 // A template the loader refuses is reported like a missing one, with the loader's message (file,
 // JSON pointer, what is wrong). The last line sums up.

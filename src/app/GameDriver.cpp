@@ -14,6 +14,7 @@
 
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
+#include "flow/Level.h"
 #include "flow/LevelManager.h"
 #include "model/SelectItemInfo.h"
 #include "platform/input/PointerBoundary.h"
@@ -202,6 +203,10 @@ void GameDriver::AfterFrame() {
     current_.askedToFirstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - askedAt_).count();
   }
   if (phase_ != Phase::Playing) return;
+  if (Level* hint = hint_.get()) {
+    AfterHintFrame(*hint);
+    return;
+  }
   LevelMakeUp* live = level_.get();
   if (!live) return;
   current_.step = live->currentStep;
@@ -219,6 +224,44 @@ void GameDriver::AfterFrame() {
     err_ << "makeover: " << current_.stage << " stuck at step " << live->currentStep << " in "
          << ToString(live->gameState) << (live->changeState ? " (a routine owns the state)" : "")
          << (live->isSetup ? " (still setting up)" : "") << "\n";
+    EndLevel("stuck");
+    done_ = true;
+  }
+}
+
+// A hint-and-drag level counts its won steps; each is shot a few frames after its reaction,
+// once what the character wears for it is on.
+void GameDriver::AfterHintFrame(Level& level) {
+  constexpr int64_t kShotDelayFrames = 1;  // the worn item goes on in the frame after the reaction
+  const int64_t frame = engine_.clock().frameCount();
+  current_.step = level.step;
+  if (!hintStarted_) {
+    // The items show once the intro has played (behind the splash, the items stay hidden):
+    // how the level starts.
+    const engine::GameObject* group = level.itemGroup.get();
+    const bool shown = group && group->activeInHierarchy();
+    if (!shown) hintIntro_ = true;
+    if (shown && (hintIntro_ || level.introAnim.empty())) {
+      hintStarted_ = true;
+      Shoot("start");
+    }
+  }
+  if (level.step > hintStep_) {
+    hintStep_ = level.step;
+    current_.steps = level.step;
+    hintShotFrame_ = frame + kShotDelayFrames;
+  }
+  if (hintShotFrame_ >= 0 && frame >= hintShotFrame_) {
+    hintShotFrame_ = -1;
+    Shoot("step" + std::to_string(hintStep_ - 1));
+  }
+  if (o_.autoplay && engine_.clock().time() - levelStartTime_ >= o_.maxGameSeconds) {
+    Shoot("stuck");
+    std::string waiting;
+    for (const StepData& s : level.stepDatas)
+      if (s.isTrue && !s.isPass && s.item) waiting += (waiting.empty() ? "" : ", ") + s.item->name();
+    err_ << "makeover: " << current_.stage << " stuck after " << level.step << " placed items (waiting: " << waiting
+         << ")" << (level.isLockAction ? " while a drop plays" : "") << "\n";
     EndLevel("stuck");
     done_ = true;
   }
@@ -251,11 +294,18 @@ void GameDriver::OnDataLoaded() {
 
 void GameDriver::OnInitLevelInfo(const std::any& param) {
   engine::GameObject* const* instance = std::any_cast<engine::GameObject*>(&param);
-  LevelMakeUp* level = instance && *instance ? (*instance)->GetComponent<LevelMakeUp>() : nullptr;
-  if (!level) return;
+  engine::GameObject* root = instance ? *instance : nullptr;
+  LevelMakeUp* level = root ? root->GetComponent<LevelMakeUp>() : nullptr;
+  Level* hint = root && !level ? root->GetComponent<Level>() : nullptr;
+  if (!level && !hint) return;
   level_ = level;
+  hint_ = hint;
+  hintStep_ = 0;
+  hintShotFrame_ = -1;
+  hintStarted_ = false;
+  hintIntro_ = false;
   const StagesAsset::Item stage = DataManager::Instance().CurrentStage();
-  current_.stage = stage ? stage->name : level->gameObject()->name();
+  current_.stage = stage ? stage->name : root->name();
   current_.level = stage ? stage->level : 0;
   // A single level counts the whole run, as it is the whole run; a game counts each level.
   levelStartFrame_ = o_.level.empty() ? engine_.clock().frameCount() : 0;
@@ -263,7 +313,7 @@ void GameDriver::OnInitLevelInfo(const std::any& param) {
   levelWallStart_ = o_.level.empty() ? Clock::now() : runStart_;
   frameMs_.clear();
   finals_.clear();
-  bot_ = o_.autoplay ? std::make_unique<Bot>(level) : nullptr;
+  bot_ = !o_.autoplay ? nullptr : level ? std::make_unique<Bot>(level) : std::make_unique<Bot>(hint);
   current_.clockStart = engine_.clock().time();
   current_.wallStart = WallSeconds();
   current_.cpuStart = CpuSeconds();
@@ -412,6 +462,7 @@ void GameDriver::EndLevel(const std::string& result) {
   outcomes_.push_back(current_);
   bot_.reset();
   level_ = nullptr;
+  hint_ = nullptr;
   phase_ = result == "won" ? Phase::Won : Phase::Over;
   phaseStart_ = engine_.clock().realtimeSinceStartup();
 }

@@ -9,6 +9,8 @@
 //    "wall_seconds":0.41,"peak_rss_mb":21.3}
 //   {"event":"game","levels_won":3,"levels":3,"game_seconds":231.40}
 //
+// A hint-and-drag level's line counts its placed items as "steps" and "step"; its shots are
+// taken when the items first show ("start") and a moment after each placed item ("step0", ...).
 // result is "won", "stuck" (no WinLevel within maxGameSeconds of game time after the level
 // started), "not_loaded" (the loader gave up on the stage and went back home) or "unfinished"
 // (the window closed, --frames or a replayed recording ran out first). "frames" and
@@ -52,6 +54,8 @@ class Engine;
 }
 
 namespace lumora {
+
+class Level;
 
 struct GameDriverOptions {
   std::string level;            // non-empty: this stage only, splash and home skipped
@@ -121,6 +125,7 @@ class GameDriver {
   void OnInitLevelInfo(const std::any& param);
   void OnWinLevel();
   void OnLevelLoadFailed(const std::any& param);
+  void AfterHintFrame(Level& level);
   // Posts InitLevel, as the Play and Next buttons do, and waits for the level.
   void Ask();
   // Waits for the level a pressed button asked for.
@@ -153,6 +158,11 @@ class GameDriver {
   bool cutShort_ = false;
   double phaseStart_ = 0;  // real seconds of the clock when the phase began
   engine::Ref<LevelMakeUp> level_;
+  engine::Ref<Level> hint_;  // or the hint-and-drag level being played
+  int32_t hintStep_ = 0;     // its won steps seen so far
+  int64_t hintShotFrame_ = -1;
+  bool hintStarted_ = false;  // its items have shown
+  bool hintIntro_ = false;    // its intro hid them
   std::unique_ptr<Bot> bot_;
   LevelOutcome current_;
   int64_t levelStartFrame_ = 0;

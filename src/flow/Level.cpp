@@ -87,6 +87,8 @@ void Level::OnDisable() {
 }
 
 void Level::Start() {
+  // Nothing to set up: the splash goes at once, so the intro plays in sight.
+  Post(EventID::HideSplash, true);
   if (introAnim.empty()) return;
   if (engine::GameObject* group = itemGroup.get()) group->SetActive(false);
   SoundManager::PlayBattle("lv" + currentLevelName + "_intro", false);

@@ -5,7 +5,7 @@
 // changes. When every counted step is won the level plays its final animation and posts
 // WinLevel, which the game core turns into progress like any other win.
 //
-//   enabled -> (intro) -> idle, items shown -> drop: judged (refused while a reaction plays)
+//   enabled -> started: HideSplash -> (intro) -> idle, items shown -> drop: judged (refused while a reaction plays)
 //           -> reaction routine -> ... -> all counted steps won -> FinishLevel
 //           -> final animation -> WinLevel
 //

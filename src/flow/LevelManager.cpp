@@ -6,6 +6,8 @@
 #include "audio/MusicManager.h"
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
+#include "flow/Level.h"
+#include "makeup/LevelMakeUp.h"
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -38,6 +40,12 @@ StagesAsset::Item CurrentStage() {
 StagesAsset* Stages() {
   DataManager* data = DataManager::TryGetInstance();
   return data ? data->StagesAsset() : nullptr;
+}
+
+// The level a template's root carries: a makeover level or a hint-and-drag level.
+engine::Component* LevelOf(engine::GameObject& root) {
+  if (auto* makeover = root.GetComponent<LevelMakeUp>()) return makeover;
+  return root.GetComponent<Level>();
 }
 
 void Show(engine::UIImage* image, ThumbnailManager::Picture picture) {
@@ -136,11 +144,11 @@ void LevelManager::InitLevel() {
     return;
   }
   engine::GameObject* copy = currentLevel.result()->Instantiate(levelTransform.get());
-  LevelMakeUp* level = copy ? copy->GetComponent<LevelMakeUp>() : nullptr;
+  engine::Component* level = copy ? LevelOf(*copy) : nullptr;
   if (!level) {
-    // A template without a makeover level at its root cannot be played: it is refused.
+    // A template without a level of either kind at its root cannot be played: it is refused.
     Log::Warning("[LevelManager] " + StageLabel() + ": the level template '" + currentLevel.key() +
-                 "' is refused (no LevelMakeUp at its root)");
+                 "' is refused (its root carries neither LevelMakeUp nor Level)");
     if (copy) engine::GameObject::Destroy(copy);
     Release(currentLevel);
     InitLevel();
@@ -164,7 +172,7 @@ void LevelManager::AfterInitLevel() {
   const StagesAsset::Item stage = CurrentStage();
   if (FirebaseManager* analytics = FirebaseManager::Instance(); analytics && stage)
     analytics->LogEvent(FEATURE_LEVEL_START(stage->level));
-  if (LevelMakeUp* level = levelInstance.get())
+  if (engine::Component* level = levelInstance.get())
     EventDispatcher::Instance().PostEvent(EventID::InitLevelInfo, level->gameObject());
   const engine::Ref<LevelManager> self(this);
   engine::Tweens::DelayedCall(kAfterStartSeconds, [self] {

@@ -1,7 +1,7 @@
 #pragma once
 // Turns the current stage of the stage catalogue into a live level. Each stage names a level
-// template (a prefab whose root carries LevelMakeUp) kept in the addressable assets under the
-// stage's name. On every InitLevel the loader shows the splash, switches to the play
+// template kept in the addressable assets under the stage's name: a prefab whose root carries
+// either kind of level, a makeover level (LevelMakeUp) or a hint-and-drag level (Level). On every InitLevel the loader shows the splash, switches to the play
 // background, throws the previous instance away and makes a new one from the template:
 // at once when the template was preloaded for this stage, else after an asynchronous load.
 // Once the instance exists it is announced (InitLevelInfo), the level start is reported to
@@ -15,8 +15,8 @@
 //   that the level cannot be shown: one error naming the stage, the splash goes, the home
 //   screen comes back (ShowHome) and LevelLoadFailed carries the stage's name to the screens.
 //
-// A stage whose template is missing or refused (it does not load, or its root has no
-// LevelMakeUp) gets one warning naming the stage and what went wrong before the fallback.
+// A stage whose template is missing or refused (it does not load, or its root carries neither
+// kind of level) gets one warning naming the stage and what went wrong before the fallback.
 // At most two templates are held (currentLevel, nextLevel) and one live instance; each
 // template dropped is released back to the addressable assets.
 
@@ -25,7 +25,6 @@
 #include <string>
 
 #include "data/StageData.h"
-#include "makeup/LevelMakeUp.h"
 #include "platform/prefab/Prefab.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
@@ -51,7 +50,7 @@ class LevelManager : public engine::Component {
   // --- Loader state ---
   Template currentLevel;                  // template of the level being played
   Template nextLevel;                     // template preloaded for the stage after the current one
-  engine::Ref<LevelMakeUp> levelInstance;  // the live instance made from currentLevel
+  engine::Ref<engine::Component> levelInstance;  // the live level (LevelMakeUp or Level) made from currentLevel
   int32_t stepTry = 0;                    // fallback loads tried; never reset
 
   // True when the handle holds a loaded template (not never set, pending, failed or released).

@@ -154,20 +154,22 @@ std::vector<std::string> LevelCheck::Check(const LevelMakeUp& level, const std::
   return Checker(level, templateName).Run();
 }
 
-std::vector<std::string> LevelCheck::Check(const engine::Prefab& levelTemplate) {
-  const std::string name = levelTemplate.key();
+std::vector<std::string> LevelCheck::OnCopy(const engine::Prefab& levelTemplate,
+                                            const std::function<std::vector<std::string>(engine::GameObject*)>& check) {
   engine::GameObject* holder = engine::GameObject::Create("LevelCheck");
   holder->SetActive(false);
-  std::vector<std::string> messages;
-  engine::GameObject* copy = levelTemplate.Instantiate(&holder->transform());
-  const LevelMakeUp* level = copy ? copy->GetComponent<LevelMakeUp>() : nullptr;
-  if (!level)
-    messages.push_back(name + ": " + (copy ? copy->name() : levelTemplate.rootName()) +
-                       ": the template's root carries no LevelMakeUp");
-  else
-    messages = Check(*level, name);
+  std::vector<std::string> messages = check(levelTemplate.Instantiate(&holder->transform()));
   engine::GameObject::Destroy(holder);
   return messages;
+}
+
+std::vector<std::string> LevelCheck::Check(const engine::Prefab& levelTemplate) {
+  const std::string name = levelTemplate.key();
+  return OnCopy(levelTemplate, [&](engine::GameObject* copy) {
+    if (const LevelMakeUp* level = copy ? copy->GetComponent<LevelMakeUp>() : nullptr) return Check(*level, name);
+    return std::vector<std::string>{name + ": " + (copy ? copy->name() : levelTemplate.rootName()) +
+                                    ": the template's root carries no LevelMakeUp"};
+  });
 }
 
 }  // namespace lumora

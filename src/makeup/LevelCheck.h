@@ -16,10 +16,12 @@
 //
 // The level loader checks each template it loads; `makeover check-content` checks them all.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace engine {
+class GameObject;
 class Prefab;
 }  // namespace engine
 
@@ -36,6 +38,10 @@ class LevelCheck {
   // checks it and destroys it at the end of the frame. A template without a LevelMakeUp at its
   // root gives one message saying so.
   static std::vector<std::string> Check(const engine::Prefab& levelTemplate);
+  // Builds a copy of the template under an inactive holder, runs `check` on it (nullptr when
+  // the template makes nothing) and destroys the copy at the end of the frame.
+  static std::vector<std::string> OnCopy(const engine::Prefab& levelTemplate,
+                                         const std::function<std::vector<std::string>(engine::GameObject*)>& check);
 };
 
 }  // namespace lumora

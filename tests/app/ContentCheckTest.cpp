@@ -99,10 +99,43 @@ TEST_F(BrokenContent, WithACatalogueEveryStageTreatmentAndPictureIsAccountedFor)
   EXPECT_EQ(out.find("no level uses the treatment CUCUMBER"), std::string::npos) << out;
 }
 
+TEST_F(BrokenContent, HintAndDragTemplatesAreCheckedForWhatTheirStepsNeed) {
+  // Three steps: a hat the girl has no attachment for, a nose no finger can take, two steps that
+  // wait for each other, glasses whose picture is missing; an animation and a voice clip missing.
+  Write("Level_9.json", R"({"name": "Level_9", "components": [{"type": "Level", "fields": {
+      "itemGroup": "Items", "anim": "Girl#SkeletonAnimation", "introAnim": "intro", "finalAnim": "dance",
+      "stepDatas": [
+        {"item": "Items/Hat", "target": "Spots/Crown", "distance": 0.9,
+         "listSlotChange": [{"slotChange": "hat", "slotAttachment": "top_hat"}]},
+        {"item": "Items/Nose", "index": 1, "target": "Spots/Nose", "distance": 0.9, "listIndexDependent": [2]},
+        {"item": "Items/Glasses", "index": 2, "target": "Spots/Eyes", "distance": 0.9, "listIndexDependent": [1],
+         "listSlotChange": [{"slotChange": "glasses", "slotAttachment": "sunglasses"}]}]}}],
+    "children": [
+      {"name": "Girl", "components": [{"type": "SkeletonAnimation", "fields": {"skeletonDataAsset": "girl"}}]},
+      {"name": "Spots", "children": [{"name": "Crown"}, {"name": "Nose"}, {"name": "Eyes"}]},
+      {"name": "Items", "children": [
+        {"name": "Hat", "components": [{"type": "DragDrop"}, {"type": "CircleCollider2D"}]},
+        {"name": "Nose", "components": [{"type": "DragDrop"}]},
+        {"name": "Glasses", "components": [{"type": "DragDrop"}, {"type": "CircleCollider2D"}]}]}]})");
+  for (const char* clip : {"lv9_intro", "lv9_1", "lv9_2", "lv9"}) WriteFile(fs::path("Sounds/GamePlay") / (std::string(clip) + ".wav"), "");
+  const std::string out = Check(1);
+  const std::string at = (dir_ / "levels" / "Level_9.json").string() + ": Level_9";
+  for (const std::string& problem : {
+           at + " stepDatas[0] (Hat): listSlotChange names attachment \"top_hat\" for slot \"hat\", which the character (girl) lacks",
+           at + " stepDatas[1] (Nose): the item has no 2D collider, so no finger can take it",
+           at + " stepDatas[1] (Nose): the step can never be won: the steps it waits for wait for it",
+           at + " stepDatas[2] (Glasses): the step can never be won: the steps it waits for wait for it",
+           at + " stepDatas[2] (Glasses): the attachment \"sunglasses\" shows the picture props/sunglasses, which does not exist",
+           at + ": finalAnim names the animation \"dance\", which the character (girl) lacks",
+           at + " stepDatas[2] (Glasses): the voice clip lv9_3 is no clip under Sounds"})
+    EXPECT_NE(out.find(problem), std::string::npos) << problem << "\n" << out;
+  EXPECT_NE(out.find("1 templates, 7 problems"), std::string::npos) << out;
+}
+
 TEST_F(BrokenContent, TemplateWithoutLevelAtItsRootIsAProblem) {
   Write("Level_5.json", R"({"name": "Level_5", "children": [{"name": "Girl"}]})");
   const std::string out = Check(1);
-  EXPECT_NE(out.find("Level_5: the template's root carries no LevelMakeUp"), std::string::npos) << out;
+  EXPECT_NE(out.find("Level_5: the template's root carries neither LevelMakeUp nor Level"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -100,6 +100,27 @@ TEST_P(ShippedLevel, BotWinsItInsideTheGameAndReportsOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, testing::Values(1, 2, 3));
 
+// The hint-and-drag levels: items dropped near their spots, one taken far away (Level_16), one
+// only tapped and a decoy left alone (Level_35), each after the items it waits for.
+class ShippedHintLevel : public testing::TestWithParam<int> {};
+
+TEST_P(ShippedHintLevel, BotPlacesEveryItemAndWins) {
+  TempDir data;
+  CommandLine o = Autoplay(data.path());
+  const std::string stage = "Level_" + std::to_string(GetParam());
+  o.level = stage;
+  const Outcome r = PlayGame(o);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> lines = r.lines();
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  EXPECT_NE(lines[0].find("\"stage\":\"" + stage + "\",\"level\":" + std::to_string(GetParam()) + ",\"result\":\"won\""),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find("\"steps\":4,"), std::string::npos) << "four counted items placed: " << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedHintLevel, testing::Values(8, 16, 27, 35));
+
 TEST(GameRun, ALevelNotWonInTimeIsStuckAndExitsOne) {
   TempDir data;
   CommandLine o = Autoplay(data.path());

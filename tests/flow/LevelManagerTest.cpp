@@ -1,9 +1,11 @@
 // The level loader: preloaded templates make the level in the same call, templates are
 // released when dropped, stages are generated past the end of the catalogue, a missing or
 // refused template falls back and, when nothing can be shown, the home screen comes back.
+#include <algorithm>
 #include <set>
 
 #include "flow/FlowFixture.h"
+#include "flow/Level.h"
 #include "platform/storage/Addressables.h"
 
 using namespace lumora;
@@ -131,10 +133,23 @@ TEST_F(LevelManagerTest, ARefusedTemplateIsNotPlayedAndTheFallbackIs) {
   StartGame(Catalogue({"parts/hair"}));  // loads, but has no makeover level at its root
   ASSERT_TRUE(StartLevel());
   EXPECT_EQ(loader->levelInstance->gameObject()->name(), "Level_1");
-  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "'parts/hair' is refused (no LevelMakeUp at its root)"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "'parts/hair' is refused (its root carries neither LevelMakeUp nor Level)"));
   EXPECT_EQ(loader->levelTransform->childCount(), 1) << "the refused copy is not left behind";
   Frames(1);
   EXPECT_EQ(Held("parts/hair"), 0);
+}
+
+TEST_F(LevelManagerTest, AHintAndDragTemplateIsMadeAndAnnouncedLikeAMakeoverOne) {
+  StartGame(Catalogue({"Level_8", "Level_9"}));
+  bool made = false;
+  const std::vector<std::string> posted = Posted([&] { made = StartLevel(); });
+  ASSERT_TRUE(made);
+  EXPECT_NE(std::find(posted.begin(), posted.end(), "InitLevelInfo"), posted.end());
+  EXPECT_NE(dynamic_cast<Level*>(loader->levelInstance.get()), nullptr) << "Level_8's root carries a Level";
+  EXPECT_EQ(loader->levelInstance->gameObject()->name(), "Level_8");
+  EXPECT_FALSE(log_.Contains(LogLevel::Warning, "refused"));
+  Seconds(1.5);
+  EXPECT_EQ(loader->nextLevel.key(), "Level_9") << "the next stage is preloaded as after a makeover level";
 }
 
 TEST_F(LevelManagerTest, WhenNothingCanBeShownTheHomeScreenComesBack) {

@@ -122,7 +122,7 @@ TEST_F(LevelTemplateCheckTest, ATemplateIsCheckedWithoutWakingAndNamedByItsSourc
       "character": "Girl#SkeletonAnimation",
       "stepDatas": [{"name": "paint", "makeupStep": "FOUNDATION", "makeupStepType": "ERASE",
                      "stepInfo": ["Zones/Cheek#MakeupStepInfo"],
-                     "changeSlot": [{"slotChange": "hat", "slotAttachment": ""}]}]}}],
+                     "changeSlot": [{"slotChange": "crown", "slotAttachment": ""}]}]}}],
     "children": [
       {"name": "Girl", "components": [{"type": "SkeletonAnimation", "fields": {"skeletonDataAsset": "girl"}}]},
       {"name": "Zones", "children": [{"name": "Cheek", "components": [{"type": "MakeupStepInfo"}]}]}]})",
@@ -132,7 +132,7 @@ TEST_F(LevelTemplateCheckTest, ATemplateIsCheckedWithoutWakingAndNamedByItsSourc
   const std::vector<std::string> expected = {
       "levels/Level_9: Level_9/Zones/Cheek: the zone has no child to serve as its target",
       "levels/Level_9: Level_9/Zones/Cheek: the zone of ERASE step 0 has no scratch mask on or below it",
-      "levels/Level_9: Level_9 stepDatas[0] \"paint\": changeSlot names slot \"hat\", which the character (girl) lacks",
+      "levels/Level_9: Level_9 stepDatas[0] \"paint\": changeSlot names slot \"crown\", which the character (girl) lacks",
   };
   EXPECT_EQ(messages, expected);
   EXPECT_EQ(engine::GameObject::Find("Level_9"), nullptr) << "the copy never became active";

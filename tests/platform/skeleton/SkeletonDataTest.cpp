@@ -44,10 +44,11 @@ TEST_F(SkeletonDataTest, ShippedCharacterHasTheSlotsSkinsAndAnimationsLevelsUse)
   EXPECT_TRUE(s.TrySetAttachment("foam", "foam"));
   EXPECT_TRUE(s.TrySetAttachment("lipstick", "lipstick"));
   EXPECT_TRUE(s.TrySetAttachment("pimple_1", "pimple_popped"));
-  // Every shape was tessellated.
+  // Every shape was tessellated (what the hint-and-drag levels put on her are pictures).
   for (const auto& skin : girl->skins)
     for (const auto& slot : skin->slots)
-      for (const auto& [name, a] : slot) EXPECT_FALSE(a.fill.empty()) << skin->name << "/" << name;
+      for (const auto& [name, a] : slot)
+        if (!a.isPicture()) EXPECT_FALSE(a.fill.empty()) << skin->name << "/" << name;
 
   // The idle loop blinks.
   AnimationState state(girl);
