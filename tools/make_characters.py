@@ -94,6 +94,18 @@ def derive(girl, name, look):
     return text.replace('"girl/', '"%s/' % name)
 
 
+def source_argument(argv, default, tool):
+    """The description file of a generator's command line: `--source FILE` (the tests give a
+    broken one), else `default`; None, with the reason printed, when FILE is missing."""
+    if "--source" not in argv:
+        return default
+    at = argv.index("--source")
+    if at + 1 >= len(argv):
+        print("%s: --source needs a file" % tool, file=sys.stderr)
+        return None
+    return argv[at + 1]
+
+
 def sync(files, check, tool, source):
     """Writes each changed file of {path: text} (through a temporary file), or with `check`
     only names the ones that differ; exit status 1 when any differs."""

@@ -22,13 +22,14 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_characters  # noqa: E402  (the characters, and writing what changed)
+from make_levels import head, node, render  # noqa: E402  (placed and written as the makeover levels)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "assets", "levels")
 SOURCE = os.path.join(ROOT, "tools", "levels", "drag_levels.txt")
 
 # Spots of the face in the girl's head-bone space (where her slots' attachments sit); the
-# character stands as in the makeover levels, so head(x, y) of make_levels.py places them.
+# character stands as in the makeover levels, so head(x, y) places them.
 SPOTS = {
     "nose": (0.0, 1.4), "eyes": (0.0, 1.8), "crown": (0.0, 3.6), "forehead": (-0.45, 2.66),
     "ear_l": (-1.6, 1.0), "ear_r": (1.6, 1.0), "cheek_l": (-0.98, 1.0), "cheek_r": (0.98, 1.08),
@@ -43,22 +44,6 @@ NEAR, FAR = 0.9, 3.0
 
 class SourceError(Exception):
     pass
-
-
-def head(x, y):
-    """A point of the head-bone space in level space (the character at (0, -3.5), scale 1.4)."""
-    return (round(1.4 * x, 3), round(-2.07 + 1.4 * y, 3))
-
-
-def node(name, pos, components=None, children=None, scale=None):
-    n = {"name": name, "transform": {"position": [round(pos[0], 3), round(pos[1], 3)]}}
-    if scale is not None:
-        n["transform"]["scale"] = scale
-    if components:
-        n["components"] = components
-    if children:
-        n["children"] = children
-    return n
 
 
 # --- The source -------------------------------------------------------------------------------
@@ -239,10 +224,6 @@ def expand(lv):
     }
 
 
-def render(doc):
-    return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
-
-
 def stage_names(path=SOURCE):
     """The stages this generator writes (make_levels.py lists them in the addressable catalogue)."""
     return [lv["name"] for lv in read_source(path)]
@@ -250,13 +231,9 @@ def stage_names(path=SOURCE):
 
 def main(argv):
     check = "--check" in argv
-    source = SOURCE
-    if "--source" in argv:  # another description file (the tests use a broken one)
-        at = argv.index("--source")
-        if at + 1 >= len(argv):
-            print("make_drag_levels: --source needs a file", file=sys.stderr)
-            return 2
-        source = argv[at + 1]
+    source = make_characters.source_argument(argv, SOURCE, "make_drag_levels")
+    if source is None:
+        return 2
     try:
         levels = read_source(source)
         out = {os.path.join(LEVELS, lv["name"] + ".json"): render(expand(lv)) for lv in levels}

@@ -21,7 +21,6 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_characters  # noqa: E402  (the characters' colours, for skin-coloured paints)
-import make_drag_levels  # noqa: E402  (the hint-and-drag stages, for the catalogue)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "assets", "levels")
@@ -468,13 +467,9 @@ def render(doc):
 
 def main(argv):
     check = "--check" in argv
-    source = SOURCE
-    if "--source" in argv:  # another description file (the tests use a broken one)
-        at = argv.index("--source")
-        if at + 1 >= len(argv):
-            print("make_levels: --source needs a file", file=sys.stderr)
-            return 2
-        source = argv[at + 1]
+    source = make_characters.source_argument(argv, SOURCE, "make_levels")
+    if source is None:
+        return 2
     try:
         levels = read_source(source)
         out = {lv["name"]: render(expand(lv)) for lv in levels}
@@ -486,6 +481,7 @@ def main(argv):
             print("%-9s %-6s %s" % (lv["name"], lv["character"], " ".join(lv["parts"])))
         return 0
     stages = [lv["name"] for lv in levels]
+    import make_drag_levels  # here: it builds on this script's pieces
     try:  # the hint-and-drag levels have a generator of their own; the catalogue lists them too
         drag = make_drag_levels.stage_names()
     except make_drag_levels.SourceError as e:

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/App.h"
@@ -70,12 +71,16 @@ size_t CountLines(const fs::path& file, std::initializer_list<std::string> parts
   return n;
 }
 
-class ShippedLevel : public testing::TestWithParam<int> {};
+// A stage and the steps the bot gets through: the makeover levels' six steps, the hint-and-drag
+// levels' four counted items (one taken far away on Level_16, one only tapped and a decoy left
+// alone on Level_35).
+class ShippedLevel : public testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(ShippedLevel, BotWinsItInsideTheGameAndReportsOneLine) {
   TempDir data;
   CommandLine o = Autoplay(data.path());
-  const std::string stage = "Level_" + std::to_string(GetParam());
+  const auto [number, steps] = GetParam();
+  const std::string stage = "Level_" + std::to_string(number);
   o.level = stage;
   const Outcome r = PlayGame(o);
   EXPECT_EQ(r.code, 0) << r.err;
@@ -83,12 +88,12 @@ TEST_P(ShippedLevel, BotWinsItInsideTheGameAndReportsOneLine) {
   const std::vector<std::string> lines = r.lines();
   ASSERT_EQ(lines.size(), 1u) << r.out;
   const std::string& line = lines.front();
-  EXPECT_EQ(line.rfind("{\"event\":\"level\",\"stage\":\"" + stage + "\",\"level\":" + std::to_string(GetParam()) +
+  EXPECT_EQ(line.rfind("{\"event\":\"level\",\"stage\":\"" + stage + "\",\"level\":" + std::to_string(number) +
                            ",\"result\":\"won\",\"frames\":",
                        0),
             0u)
       << line;
-  EXPECT_NE(line.find("\"steps\":6,"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"steps\":" + std::to_string(steps) + ","), std::string::npos) << line;
   EXPECT_NE(line.find(",\"wall_seconds\":"), std::string::npos) << line;
   EXPECT_NE(line.find(",\"peak_rss_mb\":"), std::string::npos) << line;
   EXPECT_EQ(line.find("frame_ms"), std::string::npos) << "frames are timed only when every one is drawn";
@@ -98,28 +103,9 @@ TEST_P(ShippedLevel, BotWinsItInsideTheGameAndReportsOneLine) {
   EXPECT_TRUE(fs::exists(data.path() / "GameData.gd")) << "the win was saved";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, testing::Values(1, 2, 3));
-
-// The hint-and-drag levels: items dropped near their spots, one taken far away (Level_16), one
-// only tapped and a decoy left alone (Level_35), each after the items it waits for.
-class ShippedHintLevel : public testing::TestWithParam<int> {};
-
-TEST_P(ShippedHintLevel, BotPlacesEveryItemAndWins) {
-  TempDir data;
-  CommandLine o = Autoplay(data.path());
-  const std::string stage = "Level_" + std::to_string(GetParam());
-  o.level = stage;
-  const Outcome r = PlayGame(o);
-  EXPECT_EQ(r.code, 0) << r.err;
-  const std::vector<std::string> lines = r.lines();
-  ASSERT_EQ(lines.size(), 1u) << r.out;
-  EXPECT_NE(lines[0].find("\"stage\":\"" + stage + "\",\"level\":" + std::to_string(GetParam()) + ",\"result\":\"won\""),
-            std::string::npos)
-      << lines[0];
-  EXPECT_NE(lines[0].find("\"steps\":4,"), std::string::npos) << "four counted items placed: " << lines[0];
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, ShippedHintLevel, testing::Values(8, 16, 27, 35));
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel,
+                         testing::Values(std::pair{1, 6}, std::pair{2, 6}, std::pair{3, 6}, std::pair{8, 4},
+                                         std::pair{16, 4}, std::pair{27, 4}, std::pair{35, 4}));
 
 TEST(GameRun, ALevelNotWonInTimeIsStuckAndExitsOne) {
   TempDir data;
