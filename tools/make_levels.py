@@ -405,7 +405,7 @@ FACE_SLOTS = (
     ("mask", ("foundation", "concealer", "green_mask", "skin_patch", "makeup_smudge", "stubble", "mud", "wound",
               "wrinkles", "pimple", "maggot", "double_chin", "sheet_mask", "dark_circles")),
     ("cheek_r", ("blush",)),
-    ("pimple_3", ("eyeshadow", "face_paint")),
+    ("pimple_3", ("eyeshadow", "face_paint", "foam_patch")),
     ("shine_r", ("mascara", "lashes")),
     ("brow_r", ("cucumber",)),
     ("nose", ("nose_big", "moustache")),

@@ -167,7 +167,8 @@ class LevelMakeUp : public engine::Component {
   bool IsSpecialStepPlayedLast() const;
   bool IsLastStep() const;
   // The look of a zone once its step has treated it: a rub step's picture painted in or wiped
-  // away; a drag zone's spot taken away (`hideScratch`) or its picture shown.
+  // away; a drag zone's picture under a mask shown, or, without one, its spot taken away
+  // (`hideScratch`).
   void ShowTreatedLook(const MakeupStepData& step, MakeupStepInfo& zone);
   void ShareZones(int32_t step, int32_t previous);
   void SetZoneList(int32_t step, std::vector<engine::Ref<MakeupStepInfo>> zones);

@@ -222,10 +222,10 @@ void LevelMakeUp::ShowTreatedLook(const MakeupStepData& step, MakeupStepInfo& zo
       if (mask) mask->Clear();
       break;
     case MakeupStepType::DRAG:
-      if (zone.hideScratch)
-        zone.gameObject()->SetActive(false);  // a spot the treatment takes away
-      else if (mask)
-        mask->Fill();  // what the treatment adds
+      if (mask)
+        mask->Fill();  // what the treatment adds (a foam puff, a lash)
+      else if (zone.hideScratch)
+        zone.gameObject()->SetActive(false);  // a spot the treatment takes away (a pimple, a louse)
       break;
     default:
       break;
