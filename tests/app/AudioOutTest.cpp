@@ -39,7 +39,8 @@ struct Recording {
 // Level_1 played by the bot inside the game (headless, --level), or the game left on its home
 // screen, with its sound recorded.
 // `musicOff` saves the music switch as off first, as the settings screen would.
-Recording Record(const fs::path& assets, const fs::path& dir, bool musicOff, bool homeScreen = false) {
+Recording Record(const fs::path& assets, const fs::path& dir, bool musicOff, bool homeScreen = false,
+                 const std::string& level = "Level_1") {
   fs::create_directories(dir / "data");
   if (musicOff) std::ofstream(dir / "data" / "prefs.json") << R"({"int": {"Music": 0}})";
   lumora::CommandLine o;
@@ -48,7 +49,7 @@ Recording Record(const fs::path& assets, const fs::path& dir, bool musicOff, boo
     o.frames = kHomeFrames;  // the game from its start: splash, then the home screen, nobody playing
   } else {
     o.autoplay = true;
-    o.level = "Level_1";
+    o.level = level;
   }
   o.assetsDir = assets;
   o.dataDir = dir / "data";
@@ -88,7 +89,40 @@ void AssetsWithoutMusic(const fs::path& into) {
     if (entry.path().filename() != "tracks") fs::create_directory_symlink(entry.path(), into / entry.path().filename());
 }
 
+// The project's assets without the clips whose names begin with `prefix`.
+void AssetsWithoutClips(const fs::path& into, const std::string& prefix) {
+  fs::create_directories(into);
+  for (const auto& entry : fs::directory_iterator(testing_support::AssetsDir()))
+    if (entry.path().filename() != "Sounds") fs::create_directory_symlink(entry.path(), into / entry.path().filename());
+  fs::create_directories(into / "Sounds");
+  for (const auto& entry : fs::recursive_directory_iterator(testing_support::AssetsDir() / "Sounds")) {
+    const fs::path relative = fs::relative(entry.path(), testing_support::AssetsDir());
+    if (entry.is_directory()) fs::create_directories(into / relative);
+    else if (entry.path().filename().string().rfind(prefix, 0) != 0) fs::create_symlink(entry.path(), into / relative);
+  }
+}
+
 }  // namespace
+
+// A hint-and-drag level says its lines: its intro, each placed item's line, the giggles and hums
+// after them and its final song are in the recording, and are all that is missing from a run
+// without the level's clips.
+TEST(AudioOut, AHintAndDragLevelIsHeardSayingItsVoiceLines) {
+  testing_support::TempDir dir;
+  const Recording voiced = Record(testing_support::AssetsDir(), dir.path() / "voiced", true, false, "Level_8");
+  AssetsWithoutClips(dir.path() / "assets", "lv8");
+  const Recording mute = Record(dir.path() / "assets", dir.path() / "mute", true, false, "Level_8");
+  ASSERT_TRUE(voiced.won);
+  ASSERT_TRUE(mute.won) << "a missing voice clip stops nothing";
+  ASSERT_EQ(voiced.pcm.size(), mute.pcm.size()) << "the same level, the same frames";
+  std::vector<int16_t> lines(voiced.pcm.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    lines[i] = static_cast<int16_t>(std::clamp(voiced.pcm[i] - mute.pcm[i], -32768, 32767));
+  const size_t second = kRate;
+  int spoken = 0;
+  for (size_t from = 0; from + second <= lines.size() / 2; from += second) spoken += Rms(lines, from, second) > 0.01;
+  EXPECT_GE(spoken, 8) << "voice lines through the level, not one blip";
+}
 
 TEST(AudioOut, MusicIsHeardWhileOnAndOnlyTheEffectsRemainOnceItIsSwitchedOff) {
   testing_support::TempDir dir;
