@@ -623,6 +623,22 @@ class Canvas:
         for i in range(3):
             self.planes[i] = bytearray(map(min, self.planes[i], a))
 
+    def shrunk(self, n):
+        """A canvas 1/n the size, each pixel the rounded mean of n x n pixels (premultiplied, so
+        edges keep their colour)."""
+        w2, h2 = self.w // n, self.h // n
+        out = Canvas(0, 0, w2, h2)
+        half = n * n // 2
+        for src, dst in zip(self.planes, out.planes):
+            for y in range(h2):
+                sums = [0] * w2
+                for dy in range(n):
+                    row = src[(y * n + dy) * self.w:(y * n + dy) * self.w + w2 * n]
+                    for dx in range(n):
+                        sums = list(map(add, sums, row[dx::n]))
+                dst[y * w2:(y + 1) * w2] = bytes((s + half) // (n * n) for s in sums)
+        return out
+
     def to_rgba(self):
         """Straight-alpha RGBA bytes, row-major."""
         r, g, b, a = self.planes
@@ -1432,7 +1448,7 @@ class Library:
                     pos, attrs = split_tokens(" ".join(words[1:]), ln.where)
                     if len(pos) != 3:
                         raise SourceError(f"{ln.where}: picture takes a path, a width and a height")
-                    check_attrs(attrs, ("background", "world"), ln.where, "picture")
+                    check_attrs(attrs, ("background", "world", "shrink"), ln.where, "picture")
                     self.pictures.append((pos[0], pos[1], pos[2], attrs, lines[i + 1:end], ln.where))
                     i = end + 1
                 else:
@@ -1638,6 +1654,18 @@ class Library:
         self.build(body, dict(self.globals), root)
         bg = color_value(attrs["background"], where) if "background" in attrs else None
         return wv, hv, bg, root
+
+    def picture_shrink(self, entry):
+        """The picture's `shrink=N`: drawn at W x H, written at W/N x H/N, each written pixel
+        the average of N x N drawn ones (1: written as drawn)."""
+        _, w, h, attrs, _, where = entry
+        if "shrink" not in attrs:
+            return 1
+        n = number(attrs["shrink"], where)
+        wv, hv = int(number(w, where)), int(number(h, where))
+        if n != int(n) or not 1 <= n <= 8 or wv % int(n) or hv % int(n):
+            raise SourceError(f"{where}: shrink is a whole number from 1 to 8 that divides the size {wv}x{hv}")
+        return int(n)
 
 
 # =============================================================================================
@@ -2137,7 +2165,10 @@ def render_picture(lib, entry):
     ops = []
     emit_group(root, IDENTITY, ops)
     render_ops(ops, canvas)
-    return w, h, encode_png(w, h, canvas.to_rgba())
+    n = lib.picture_shrink(entry)
+    if n > 1:
+        canvas = canvas.shrunk(n)
+    return canvas.w, canvas.h, encode_png(canvas.w, canvas.h, canvas.to_rgba())
 
 
 # =============================================================================================

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "data/ThumbnailManager.h"
+#include "platform/storage/Resources.h"
+#include "support/EngineFixture.h"
 
 using lumora::ThumbnailManager;
 
@@ -24,4 +26,19 @@ TEST(ThumbnailManager, FindsByExactNameElseTheFirstPicture) {
   EXPECT_EQ(t.getSpriteItem("Level_1", "", "")->name, "Level_1");
   EXPECT_EQ(t.getSpriteByLevel("Level_1"), nullptr) << "an empty list has nothing to offer";
   EXPECT_EQ(t.getBeforeByLevel("bg_01"), nullptr);
+}
+
+// The catalogue of the project's folders knows every name but reads a picture only when asked.
+class ThumbnailFolders : public testing_support::EngineTest {};
+
+TEST_F(ThumbnailFolders, ReadsAPictureOnlyWhenAskedForIt) {
+  const auto t = ThumbnailManager::LoadFolders();
+  EXPECT_EQ(engine::Resources::Get().cachedCount(), 0u);
+  ASSERT_GE(t->backgroundLevel.size(), 2u);
+  const auto bg = t->getBgByLevel("bg_02");
+  ASSERT_TRUE(bg);
+  EXPECT_EQ(bg->path, "images/backgrounds/bg_02_bg");
+  EXPECT_EQ(engine::Resources::Get().cachedCount(), 1u);
+  EXPECT_EQ(t->getSpriteByLevel("Level_nowhere"), t->thumbnailsLevel.front().Get());
+  EXPECT_EQ(t->getSpriteItem("Level_1", "LIPSTICK", "0")->path, "images/items/Level_1_LIPSTICK_0");
 }

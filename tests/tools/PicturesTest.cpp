@@ -100,7 +100,8 @@ TEST(Pictures, TheNamesTheGameLooksUpExist) {
   }
 }
 
-// A full-screen background with a hole would show the clear colour through it.
+// A full-screen background with a hole would show the clear colour through it. They are held
+// at the game's 540 x 960 (drawn at twice that and averaged), the size they are shown at.
 TEST(Pictures, FullScreenBackgroundsFillThePortraitScreen) {
   std::vector<fs::path> screens = {ImagesDir() / "backgrounds" / "bg_ingame.png", ImagesDir() / "ui" / "splash_bg.png"};
   for (int i = 1; i <= 8; ++i) screens.push_back(ImagesDir() / "backgrounds" / ("bg_0" + std::to_string(i) + "_bg.png"));
@@ -108,8 +109,8 @@ TEST(Pictures, FullScreenBackgroundsFillThePortraitScreen) {
     std::string error;
     const auto image = Image::LoadPng(path, &error);
     ASSERT_NE(image, nullptr) << error;
-    EXPECT_EQ(image->width(), 1080) << path;
-    EXPECT_EQ(image->height(), 1920) << path;
+    EXPECT_EQ(image->width(), 540) << path;
+    EXPECT_EQ(image->height(), 960) << path;
     EXPECT_TRUE(EveryPixelOpaque(*image)) << path << " has see-through pixels";
   }
 }
@@ -177,6 +178,27 @@ TEST_F(PictureTool, DrawsWhereTheSourceSays) {
   EXPECT_EQ(At(*world, 10, 30)[3], 0) << "the lower half stays empty";
 }
 
+// shrink=N: drawn at the stated size, written N times smaller, each pixel the mean of N x N
+// drawn ones, averaged with their alpha so a half-covered pixel keeps its colour.
+TEST_F(PictureTool, ShrinkAveragesWhatWasDrawnLarger) {
+  WriteFile(Sources() / "a.txt",
+            "picture t/small 8 4 shrink=2\n"
+            "  rect 2 2 4 4 fill=#ff0000\n"
+            "  rect 4.5 2 1 4 fill=#0000ff\n"
+            "end\n");
+  const RunResult run = Draw();
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto small = Load("t/small");
+  ASSERT_NE(small, nullptr);
+  ASSERT_EQ(small->width(), 4);
+  ASSERT_EQ(small->height(), 2);
+  EXPECT_EQ(At(*small, 0, 0)[0], 255);
+  EXPECT_EQ(At(*small, 0, 0)[3], 255);
+  EXPECT_EQ(At(*small, 2, 1)[2], 255) << "half covered, still pure blue";
+  EXPECT_NEAR(At(*small, 2, 1)[3], 128, 1);
+  EXPECT_EQ(At(*small, 3, 0)[3], 0);
+}
+
 TEST_F(PictureTool, SameSourcesGiveTheSameBytesAndCheckNamesADifferentFile) {
   WriteFile(Sources() / "a.txt",
             "symbol dot col=#ff7aa8\n"
@@ -221,6 +243,7 @@ TEST_F(PictureTool, BrokenSourcesNameTheFileAndLine) {
       {"picture t/a 10 10\n  circle 5 5 $r fill=#fff\nend\n", "bad.txt:2: unknown name $r"},
       {"picture t/a 10 10\n  rect 5 5 4 4\nend\n", "bad.txt:2: rect needs fill= or stroke="},
       {"symbol s\nend\nsymbol s\nend\n", "bad.txt:3: symbol 's' is defined twice"},
+      {"picture t/a 10 10 shrink=3\n  circle 5 5 3 fill=#fff\nend\n", "bad.txt:1: shrink is a whole number"},
   };
   for (const auto& c : cases) {
     WriteFile(Sources() / "bad.txt", c.source);

@@ -87,15 +87,35 @@ PixelRegion Image::ChangedSince(uint64_t version) const {
   return all;
 }
 
-std::shared_ptr<Image> Image::DecodePng(const uint8_t* data, size_t size, std::string* error) {
+namespace {
+
+bool UsablePngData(const uint8_t* data, size_t size, std::string* error) {
   if (!data || size == 0) {
     Fail(error, "PNG data is empty");
-    return nullptr;
+    return false;
   }
   if (size > static_cast<size_t>(INT_MAX)) {
     Fail(error, "PNG data is too large (" + std::to_string(size) + " bytes)");
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool Image::ReadPngSize(const uint8_t* data, size_t size, int& width, int& height, std::string* error) {
+  if (!UsablePngData(data, size, error)) return false;
+  int channels = 0;
+  if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) || width <= 0 || height <= 0) {
+    const char* reason = stbi_failure_reason();
+    Fail(error, std::string("PNG data cannot be decoded: ") + (reason ? reason : "unknown reason"));
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<Image> Image::DecodePng(const uint8_t* data, size_t size, std::string* error) {
+  if (!UsablePngData(data, size, error)) return nullptr;
   int width = 0, height = 0, channels = 0;
   stbi_uc* decoded = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
   if (!decoded) {

@@ -55,6 +55,8 @@ class Image {
   // Any PNG decodes to RGBA8 (grey, palette and RGB pictures get alpha 255).
   static std::shared_ptr<Image> LoadPng(const std::filesystem::path& path, std::string* error = nullptr);
   static std::shared_ptr<Image> DecodePng(const uint8_t* data, size_t size, std::string* error = nullptr);
+  // Only the size from the PNG's header, without decoding its pixels.
+  static bool ReadPngSize(const uint8_t* data, size_t size, int& width, int& height, std::string* error = nullptr);
   bool SavePng(const std::filesystem::path& path, std::string* error = nullptr) const;
   // The PNG file's bytes in memory; empty on failure (an empty image).
   std::vector<uint8_t> EncodePng(std::string* error = nullptr) const;

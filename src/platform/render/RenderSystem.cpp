@@ -7,6 +7,7 @@
 #include "platform/log/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Sprite.h"
 #include "platform/scene/GameObject.h"
 
 namespace engine {
@@ -62,6 +63,8 @@ FrameView RenderSystem::CurrentView() const {
 }
 
 void RenderSystem::Render() {
+  // Every frame, drawn or not: pictures no screen or level has shown for a while let go.
+  Sprite::ReleaseUnusedPictures();
   if (!backend_) return;
   BuildFrame();
   backend_->DrawFrame(list_, CurrentView());

@@ -20,7 +20,8 @@ std::shared_ptr<const Image> LoadPicture(const std::string& name, std::string* w
   std::string error;
   auto sprite = Resources::Load<Sprite>("images/" + name, &error);
   if (why) *why = error.empty() ? "missing" : error;
-  if (sprite && sprite->image && !sprite->image->empty()) return sprite->image;
+  std::shared_ptr<const Image> image = sprite ? sprite->image() : nullptr;
+  if (image && !image->empty()) return image;
   return nullptr;
 }
 

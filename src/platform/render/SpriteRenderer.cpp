@@ -17,7 +17,7 @@ bool SpriteRenderer::SetSprite(std::string_view path) {
 }
 
 bool SpriteRenderer::WorldCorners(Vector2 out[4]) const {
-  if (!sprite || !sprite->image || sprite->image->empty() || sprite->pixelsPerUnit <= 0) return false;
+  if (!sprite || sprite->width() <= 0 || sprite->height() <= 0 || sprite->pixelsPerUnit <= 0) return false;
   const Vector2 size = sprite->size();
   const float x0 = -sprite->pivot.x * size.x;
   const float y0 = -sprite->pivot.y * size.y;
@@ -48,7 +48,9 @@ void SpriteRenderer::Draw(DrawList& out) const {
   if (color.a <= 0) return;
   Vector2 corners[4];
   if (!WorldCorners(corners)) return;
-  out.AddQuad(corners, color, sprite->image, false, sortingLayer, sortingOrder);
+  std::shared_ptr<const Image> image = sprite->image();  // decoded here on its first frame
+  if (!image || image->empty()) return;
+  out.AddQuad(corners, color, std::move(image), false, sortingLayer, sortingOrder);
 }
 
 }  // namespace engine

@@ -144,7 +144,7 @@ void ScratchMask::SetPicture(std::shared_ptr<const Image> picture, float pixelsP
   Reset(mode == ScratchMode::Erase);
 }
 
-void ScratchMask::SetSprite(const Sprite& sprite) { SetPicture(sprite.image, sprite.pixelsPerUnit, sprite.pivot); }
+void ScratchMask::SetSprite(const Sprite& sprite) { SetPicture(sprite.image(), sprite.pixelsPerUnit, sprite.pivot); }
 
 void ScratchMask::Reset(bool shown) {
   EndStroke();

@@ -253,6 +253,18 @@ void ReportNoLoader(std::type_index type, std::string_view path) {
   Log::Error("[Resources] no loader is registered for " + TypeLabel(type) + " (asked for '" + std::string(path) + "')");
 }
 
+// The files of `folder` that a loader of `type` reads, as LoadAll takes them.
+std::optional<std::vector<FolderEntry>> ListFor(const fs::path& root, std::type_index type, std::string_view folder) {
+  const std::vector<std::string> exts = ExtensionsOf(type);
+  if (exts.empty()) {
+    ReportNoLoader(type, folder);
+    return std::nullopt;
+  }
+  const std::optional<std::string> norm = Resources::NormalizePath(folder);
+  if (!norm) return std::nullopt;
+  return ListFolder(root, *norm, exts);
+}
+
 }  // namespace
 
 // --- Resources ---
@@ -335,14 +347,7 @@ std::shared_ptr<Asset> Resources::LoadOne(std::type_index type, std::string_view
 
 std::optional<std::vector<std::shared_ptr<Asset>>> Resources::LoadFolder(std::type_index type,
                                                                           std::string_view folder) {
-  const std::vector<std::string> exts = ExtensionsOf(type);
-  if (exts.empty()) {
-    ReportNoLoader(type, folder);
-    return std::nullopt;
-  }
-  const std::optional<std::string> norm = NormalizePath(folder);
-  if (!norm) return std::nullopt;
-  const auto entries = ListFolder(root_, *norm, exts);
+  const auto entries = ListFor(root_, type, folder);
   if (!entries) return std::nullopt;
   std::vector<std::shared_ptr<Asset>> out;
   out.reserve(entries->size());
@@ -360,6 +365,15 @@ std::optional<std::vector<std::shared_ptr<Asset>>> Resources::LoadFolder(std::ty
       Log::Error("[Resources] " + why);
     }
   }
+  return out;
+}
+
+std::optional<std::vector<std::string>> Resources::ListPaths(std::type_index type, std::string_view folder) {
+  const auto entries = ListFor(root_, type, folder);
+  if (!entries) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(entries->size());
+  for (const FolderEntry& e : *entries) out.push_back(e.path);
   return out;
 }
 

@@ -82,6 +82,12 @@ class Resources : public Subsystem {
   static std::shared_ptr<T> Load(std::string_view path, std::string* error = nullptr);
   template <class T>
   static std::optional<std::vector<std::shared_ptr<T>>> LoadAll(std::string_view folder);
+  // The paths LoadAll<T>(folder) would load, in its order, without reading a file (so a
+  // catalogue can load each one when it is first asked for); nullopt: no such folder.
+  template <class T>
+  static std::optional<std::vector<std::string>> List(std::string_view folder) {
+    return Get().ListPaths(typeid(T), folder);
+  }
 
   // --- Asynchronous (see the rules above) ---
   template <class T>
@@ -119,6 +125,7 @@ class Resources : public Subsystem {
   static bool HasLoaderFor(std::type_index type);
   std::shared_ptr<Asset> LoadOne(std::type_index type, std::string_view path, std::string* error);
   std::optional<std::vector<std::shared_ptr<Asset>>> LoadFolder(std::type_index type, std::string_view folder);
+  std::optional<std::vector<std::string>> ListPaths(std::type_index type, std::string_view folder);
   void StartOne(std::type_index type, std::string_view path, bool logBroken, OneDone done);
   void StartFolder(std::type_index type, std::string_view folder, AllDone done);
   void Forget(std::type_index type, std::string_view path);

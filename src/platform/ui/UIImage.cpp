@@ -59,7 +59,7 @@ void UIImage::DrawUI(DrawList& out, const UIDrawState& state) const {
   Vector2 corners[4];
   ScreenQuad(part, corners);
   DrawCommand& cmd =
-      out.AddQuad(corners, DrawColor(state), sprite ? sprite->image : nullptr, true, 0, state.sortingOrder);
+      out.AddQuad(corners, DrawColor(state), sprite ? sprite->image() : nullptr, true, 0, state.sortingOrder);
   cmd.clipped = state.clipped;
   cmd.clip = state.clip;
   if (type == Type::Filled) {

@@ -7,6 +7,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/render/Image.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/Engine.h"
 #include "platform/storage/Resources.h"
@@ -222,7 +223,9 @@ TEST_F(SpriteResources, LoadsPngAsSpriteWithDefaults) {
   EXPECT_EQ(face->path, "images/face");
   EXPECT_EQ(face->width(), 30);
   EXPECT_EQ(face->height(), 20);
-  EXPECT_EQ(face->image->pixels(), Gradient(30, 20).pixels());
+  EXPECT_FALSE(face->decoded()) << "the size comes from the header; pixels wait for their first use";
+  EXPECT_EQ(face->image()->pixels(), Gradient(30, 20).pixels());
+  EXPECT_TRUE(face->decoded());
   EXPECT_EQ(face->pixelsPerUnit, 100);
   EXPECT_EQ(face->pivot, (Vector2{0.5f, 0.5f}));
   EXPECT_EQ(face->size(), (Vector2{0.3f, 0.2f}));
@@ -245,4 +248,49 @@ TEST_F(SpriteResources, BrokenAndMissingFiles) {
   ASSERT_EQ(all->size(), 2u);
   EXPECT_EQ((*all)[0]->path, "images/face");
   EXPECT_EQ((*all)[1]->path, "images/props/comb");
+}
+
+TEST_F(SpriteResources, ListsAFolderWithoutReadingIt) {
+  const auto paths = Resources::List<Sprite>("images");
+  ASSERT_TRUE(paths);
+  EXPECT_EQ(*paths, (std::vector<std::string>{"images/broken", "images/face", "images/props/comb"}));
+  EXPECT_EQ(Resources::Get().cachedCount(), 0u);
+  EXPECT_FALSE(Resources::List<Sprite>("images/none"));
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0u);
+}
+
+// Pixels of file pictures stay while something draws them and go once nothing has for a while;
+// they come back the same on their next use.
+TEST_F(SpriteResources, UnusedPicturesLetTheirPixelsGoAndDecodeAgain) {
+  const auto face = Resources::Load<Sprite>("images/face");
+  const auto comb = Resources::Load<Sprite>("images/props/comb");
+  const auto made = Sprite::FromImage(std::make_shared<Image>(Gradient(3, 3)), "made");
+  ASSERT_TRUE(face && comb);
+  ASSERT_TRUE(face->image() && comb->image());
+  engine_->Service<RenderSystem>();  // its frames are the pictures' clock, with a backend or not
+  for (int64_t frame = 0; frame <= Sprite::kUnusedFrames + 30; ++frame) {
+    (void)comb->image();  // drawn every frame
+    engine_->Step(1.0 / 60);
+  }
+  EXPECT_FALSE(face->decoded()) << "not drawn for longer than the limit";
+  EXPECT_TRUE(comb->decoded());
+  EXPECT_TRUE(made->decoded()) << "a picture made in memory has no file to come back from";
+  EXPECT_EQ(face->image()->pixels(), Gradient(30, 20).pixels());
+
+  engine_->Step(1.0 / 60);
+  EXPECT_EQ(Sprite::ReleaseAllUnusedPictures(), 2u) << "both were last asked for a frame ago";
+  EXPECT_FALSE(face->decoded() || comb->decoded());
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(SpriteResources, DamagedPixelsBehindAGoodHeaderAreNamedOnceAtFirstUse) {
+  const std::vector<uint8_t> good = Gradient(30, 20).EncodePng();
+  WriteFile(assets_.path() / "images" / "cut.png", std::string(good.begin(), good.begin() + 60));
+  const auto cut = Resources::Load<Sprite>("images/cut");
+  ASSERT_TRUE(cut) << "the header is whole";
+  EXPECT_EQ(cut->width(), 30);
+  EXPECT_EQ(cut->image(), nullptr);
+  EXPECT_EQ(cut->image(), nullptr);
+  EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "images/cut"));
 }

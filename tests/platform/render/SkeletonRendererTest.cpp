@@ -136,7 +136,7 @@ TEST_F(SkeletonRendererTest, AFollowerIsDrawnRightAfterItsSlotAndMovesWithItsBon
   const auto order = [&] {
     std::vector<std::string> out;
     for (const DrawCommand& c : RenderSystem::Get().BuildFrame().commands()) {
-      const std::string kind = c.texture == sprite->sprite->image ? "paint" : c.texture ? "picture" : "shape";
+      const std::string kind = c.texture == sprite->sprite->image() ? "paint" : c.texture ? "picture" : "shape";
       out.push_back(kind + std::to_string(c.sortingOrder));
     }
     return out;

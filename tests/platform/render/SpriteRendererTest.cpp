@@ -71,7 +71,7 @@ TEST_F(SpriteRendererTest, DrawsOneTintedQuadInItsSortingPlaceOrNothing) {
   sr_->Draw(list);
   ASSERT_EQ(list.commands().size(), 1u);
   const DrawCommand& c = list.commands()[0];
-  EXPECT_EQ(c.texture, sr_->sprite->image);
+  EXPECT_EQ(c.texture, sr_->sprite->image());
   EXPECT_EQ(c.vertices[0].color, (Color{1, 0, 0, 0.5f}));
   EXPECT_EQ(c.sortingLayer, 2);
   EXPECT_EQ(c.sortingOrder, -3);

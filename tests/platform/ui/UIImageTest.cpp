@@ -47,7 +47,7 @@ TEST_F(UIImageTest, FilledBarDrawsItsShareWithTheMatchingPartOfThePicture) {
   ASSERT_EQ(list.commands().size(), 1u);
   const DrawCommand& c = list.commands()[0];
   EXPECT_EQ(c.sortingOrder, 3);
-  EXPECT_EQ(c.texture, bar->sprite->image);
+  EXPECT_EQ(c.texture, bar->sprite->image());
   // Corners: lower-left, lower-right, upper-right, upper-left on the screen.
   EXPECT_FLOAT_EQ(c.vertices[0].position.x, 240);
   EXPECT_FLOAT_EQ(c.vertices[1].position.x, 240 + 150);
