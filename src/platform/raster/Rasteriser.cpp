@@ -6,6 +6,11 @@
 
 #include "platform/render/PngWriter.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define LUMORA_RASTER_SSE2 1
+#endif
+
 namespace engine {
 namespace {
 
@@ -96,6 +101,63 @@ struct Texels {
     return Lerp(Lerp(a, b, fx), Lerp(c, d, fx), fy);
   }
 };
+
+#if LUMORA_RASTER_SSE2
+// The same integer steps as the scalar helpers above, on 16-bit lanes (two pixels, four
+// channels each): every product stays below 65536, so the results are identical.
+inline __m128i Div255x8(__m128i x) {
+  const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+inline __m128i Widen(const uint32_t* twoPixels) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(twoPixels)), _mm_setzero_si128());
+}
+
+// Blend for two pixels: alpha 0 keeps the pixel below, 255 replaces it, as Put does.
+inline __m128i BlendPair(__m128i dst, __m128i src) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+  const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  const __m128i s = _mm_or_si128(src, _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255));
+  return Div255x8(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(dst, ia)));
+}
+
+inline void PutPair(uint32_t* dst, __m128i src) {
+  const __m128i out = BlendPair(Widen(dst), src);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(out, out));
+}
+
+// Texel a at (x, y), b at (x + 1, y), c and d the row below: Lerp(Lerp(a, b, fx), Lerp(c, d, fx), fy)
+// for two pixels p and q at once.
+inline __m128i BilinearPair(__m128i p, __m128i q, uint32_t fxP, uint32_t fyP, uint32_t fxQ, uint32_t fyQ) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i left = _mm_unpacklo_epi64(p, q), right = _mm_unpackhi_epi64(p, q);  // a c of p, q; b d
+  const __m128i fp = _mm_set1_epi16(static_cast<short>(fxP)), fq = _mm_set1_epi16(static_cast<short>(fxQ));
+  const __m128i k256 = _mm_set1_epi16(256);
+  const __m128i hp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(left, zero), _mm_sub_epi16(k256, fp)),
+                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(right, zero), fp)),
+                                    8);
+  const __m128i hq = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(left, zero), _mm_sub_epi16(k256, fq)),
+                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(right, zero), fq)),
+                                    8);
+  const short yp = static_cast<short>(fyP), yq = static_cast<short>(fyQ);
+  const __m128i fy = _mm_setr_epi16(yp, yp, yp, yp, yq, yq, yq, yq);
+  const __m128i top = _mm_unpacklo_epi64(hp, hq), bottom = _mm_unpackhi_epi64(hp, hq);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(k256, fy)), _mm_mullo_epi16(bottom, fy)), 8);
+}
+
+// The four texels around a point well inside the picture, as a c b d.
+inline __m128i Quad(const uint8_t* p00, size_t stride) {
+  return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p00)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p00 + stride)));
+}
+
+inline __m128i PaintLanes(const uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  const short sr = static_cast<short>(r), sg = static_cast<short>(g), sb = static_cast<short>(b),
+              sa = static_cast<short>(a);
+  return _mm_setr_epi16(sr, sg, sb, sa, sr, sg, sb, sa);
+}
+#endif
 
 struct ClipBox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
@@ -200,6 +262,59 @@ void TexturedSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, i
     }
     Put(row[i], s);
   }
+}
+
+// The pixels i of a span whose u + i * du lies in [lo, hi): one stretch, as u moves in a line.
+struct Stretch {
+  int first = 0, end = 0;
+};
+Stretch Within(int64_t u, int64_t du, int64_t lo, int64_t hi, int n) {
+  auto ceilDiv = [](int64_t a, int64_t b) {  // b > 0
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+  };
+  int64_t first = 0, end = n;
+  if (du == 0) {
+    if (u < lo || u >= hi) end = 0;
+  } else if (du > 0) {
+    first = std::max<int64_t>(first, ceilDiv(lo - u, du));
+    end = std::min<int64_t>(end, ceilDiv(hi - u, du));
+  } else {
+    first = std::max<int64_t>(first, ceilDiv(u - hi + 1, -du));
+    end = std::min<int64_t>(end, ceilDiv(u - lo + 1, -du));
+  }
+  first = std::clamp<int64_t>(first, 0, n);
+  return {static_cast<int>(first), static_cast<int>(std::clamp<int64_t>(end, first, n))};
+}
+
+// A transformed picture along one row: the stretch whose four texels lie inside the picture
+// runs without clamping, two pixels at a time; the ends clamp at the picture's edges.
+void SampledSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, int32_t du, int32_t dv,
+                 const Paint& paint) {
+  const int64_t maxU = static_cast<int64_t>(t.width - 1) << 16, maxV = static_cast<int64_t>(t.height - 1) << 16;
+  const Stretch su = Within(u, du, 0, maxU, n), sv = Within(v, dv, 0, maxV, n);
+  const int first = std::max(su.first, sv.first);
+  const int end = std::max(first, std::min(su.end, sv.end));
+  TexturedSpan<false>(row, first, t, u, v, du, dv, paint);
+  int32_t ui = u + du * first, vi = v + dv * first;
+  int i = first;
+#if LUMORA_RASTER_SSE2
+  const bool plain = paint.white() && paint.a == 255;
+  const __m128i tint = PaintLanes(paint.r, paint.g, paint.b, paint.a);
+  for (; i + 2 <= end; i += 2) {
+    const int32_t u1 = ui + du, v1 = vi + dv;
+    const uint8_t* p = t.data + static_cast<size_t>(vi >> 16) * t.stride + static_cast<size_t>(ui >> 16) * 4;
+    const uint8_t* q = t.data + static_cast<size_t>(v1 >> 16) * t.stride + static_cast<size_t>(u1 >> 16) * 4;
+    __m128i s = BilinearPair(Quad(p, t.stride), Quad(q, t.stride), (static_cast<uint32_t>(ui) >> 8) & 0xFF,
+                             (static_cast<uint32_t>(vi) >> 8) & 0xFF, (static_cast<uint32_t>(u1) >> 8) & 0xFF,
+                             (static_cast<uint32_t>(v1) >> 8) & 0xFF);
+    if (!plain) s = Div255x8(_mm_mullo_epi16(s, tint));
+    PutPair(row + i, s);
+    ui = u1 + du, vi = v1 + dv;
+  }
+#endif
+  TexturedSpan<true>(row + i, end - i, t, ui, vi, du, dv, paint);
+  ui += du * (end - i), vi += dv * (end - i);
+  TexturedSpan<false>(row + end, n - end, t, ui, vi, du, dv, paint);
 }
 
 // A picture at its own size on whole pixels: texel for pixel.
@@ -493,22 +608,14 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
         const int32_t u = Fixed(pu.At(cx, cy, a.x, a.y)), v = Fixed(pv.At(cx, cy, a.x, a.y));
         uint32_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) + x0;
         const int n = x1 - x0;
-        const int64_t uEnd = u + static_cast<int64_t>(du) * (n - 1), vEnd = v + static_cast<int64_t>(dv) * (n - 1);
+        const int64_t uEnd = u + static_cast<int64_t>(du) * (n - 1);
         if (du == 65536 && dv == 0 && (u & 0xFFFF) == 0 && (v & 0xFFFF) == 0 && u >= 0 && uEnd <= maxU && v >= 0 &&
             v <= maxV) {
           CopySpan(row, n, texels.data + static_cast<size_t>(v >> 16) * texels.stride + static_cast<size_t>(u >> 16) * 4,
                    paint);
           return;
         }
-        // Both ends inside (the coordinates move in a straight line): no clamping needed.
-        // The bilinear step reads one texel further, so the last column and row are out.
-        const bool inside = std::min<int64_t>(u, uEnd) >= 0 && std::max<int64_t>(u, uEnd) < maxU &&
-                            std::min<int64_t>(v, vEnd) >= 0 && std::max<int64_t>(v, vEnd) < maxV;
-        if (inside) {
-          TexturedSpan<true>(row, n, texels, u, v, du, dv, paint);
-        } else {
-          TexturedSpan<false>(row, n, texels, u, v, du, dv, paint);
-        }
+        SampledSpan(row, n, texels, u, v, du, dv, paint);
       });
       continue;
     }
