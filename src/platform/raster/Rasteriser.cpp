@@ -295,7 +295,9 @@ void SampledSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, in
   const int first = std::max(su.first, sv.first);
   const int end = std::max(first, std::min(su.end, sv.end));
   TexturedSpan<false>(row, first, t, u, v, du, dv, paint);
-  int32_t ui = u + du * first, vi = v + dv * first;
+  // Where pixel i samples, as the step from the span's start would reach it.
+  auto at = [](int32_t start, int32_t step, int i) { return static_cast<int32_t>(start + int64_t{step} * i); };
+  int32_t ui = at(u, du, first), vi = at(v, dv, first);
   int i = first;
 #if LUMORA_RASTER_SSE2
   const bool plain = paint.white() && paint.a == 255;
@@ -313,7 +315,7 @@ void SampledSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, in
   }
 #endif
   TexturedSpan<true>(row + i, end - i, t, ui, vi, du, dv, paint);
-  ui += du * (end - i), vi += dv * (end - i);
+  ui = at(ui, du, end - i), vi = at(vi, dv, end - i);
   TexturedSpan<false>(row + end, n - end, t, ui, vi, du, dv, paint);
 }
 
