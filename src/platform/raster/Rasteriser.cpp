@@ -128,11 +128,14 @@ inline void PutPair(uint32_t* dst, __m128i src) {
 }
 
 // Texel a at (x, y), b at (x + 1, y), c and d the row below: Lerp(Lerp(a, b, fx), Lerp(c, d, fx), fy)
-// for two pixels p and q at once.
-inline __m128i BilinearPair(__m128i p, __m128i q, uint32_t fxP, uint32_t fyP, uint32_t fxQ, uint32_t fyQ) {
+// for two pixels p and q at once; `fractions` holds fx, fy of p, then of q, in its first four
+// 16-bit lanes.
+inline __m128i BilinearPair(__m128i p, __m128i q, __m128i fractions) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i left = _mm_unpacklo_epi64(p, q), right = _mm_unpackhi_epi64(p, q);  // a c of p, q; b d
-  const __m128i fp = _mm_set1_epi16(static_cast<short>(fxP)), fq = _mm_set1_epi16(static_cast<short>(fxQ));
+  const __m128i fp = _mm_shuffle_epi32(_mm_shufflelo_epi16(fractions, 0x00), 0x00);
+  const __m128i fq = _mm_shuffle_epi32(_mm_shufflelo_epi16(fractions, 0xAA), 0x00);
+  const __m128i fy = _mm_shuffle_epi32(_mm_shufflelo_epi16(fractions, 0xF5), 0x50);  // fy of p x4, of q x4
   const __m128i k256 = _mm_set1_epi16(256);
   const __m128i hp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(left, zero), _mm_sub_epi16(k256, fp)),
                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(right, zero), fp)),
@@ -140,8 +143,6 @@ inline __m128i BilinearPair(__m128i p, __m128i q, uint32_t fxP, uint32_t fyP, ui
   const __m128i hq = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(left, zero), _mm_sub_epi16(k256, fq)),
                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(right, zero), fq)),
                                     8);
-  const short yp = static_cast<short>(fyP), yq = static_cast<short>(fyQ);
-  const __m128i fy = _mm_setr_epi16(yp, yp, yp, yp, yq, yq, yq, yq);
   const __m128i top = _mm_unpacklo_epi64(hp, hq), bottom = _mm_unpackhi_epi64(hp, hq);
   return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(k256, fy)), _mm_mullo_epi16(bottom, fy)), 8);
 }
@@ -302,13 +303,18 @@ void SampledSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, in
 #if LUMORA_RASTER_SSE2
   const bool plain = paint.white() && paint.a == 255;
   const __m128i tint = PaintLanes(paint.r, paint.g, paint.b, paint.a);
+  // u, v of this pixel and the next in 32-bit lanes, for their fractions.
+  __m128i uv = _mm_setr_epi32(ui, vi, ui + du, vi + dv);
+  const int32_t du2 = static_cast<int32_t>(2u * static_cast<uint32_t>(du)), dv2 = static_cast<int32_t>(2u * static_cast<uint32_t>(dv));
+  const __m128i step = _mm_setr_epi32(du2, dv2, du2, dv2);
+  const __m128i byte = _mm_set1_epi32(0xFF);
   for (; i + 2 <= end; i += 2) {
     const int32_t u1 = ui + du, v1 = vi + dv;
     const uint8_t* p = t.data + static_cast<size_t>(vi >> 16) * t.stride + static_cast<size_t>(ui >> 16) * 4;
     const uint8_t* q = t.data + static_cast<size_t>(v1 >> 16) * t.stride + static_cast<size_t>(u1 >> 16) * 4;
-    __m128i s = BilinearPair(Quad(p, t.stride), Quad(q, t.stride), (static_cast<uint32_t>(ui) >> 8) & 0xFF,
-                             (static_cast<uint32_t>(vi) >> 8) & 0xFF, (static_cast<uint32_t>(u1) >> 8) & 0xFF,
-                             (static_cast<uint32_t>(v1) >> 8) & 0xFF);
+    const __m128i fractions = _mm_and_si128(_mm_srli_epi32(uv, 8), byte);
+    uv = _mm_add_epi32(uv, step);
+    __m128i s = BilinearPair(Quad(p, t.stride), Quad(q, t.stride), _mm_packs_epi32(fractions, fractions));
     if (!plain) s = Div255x8(_mm_mullo_epi16(s, tint));
     PutPair(row + i, s);
     ui = u1 + du, vi = v1 + dv;
