@@ -136,15 +136,14 @@ inline __m128i BilinearPair(__m128i p, __m128i q, __m128i fractions) {
   const __m128i fp = _mm_shuffle_epi32(_mm_shufflelo_epi16(fractions, 0x00), 0x00);
   const __m128i fq = _mm_shuffle_epi32(_mm_shufflelo_epi16(fractions, 0xAA), 0x00);
   const __m128i fy = _mm_shuffle_epi32(_mm_shufflelo_epi16(fractions, 0xF5), 0x50);  // fy of p x4, of q x4
-  const __m128i k256 = _mm_set1_epi16(256);
-  const __m128i hp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(left, zero), _mm_sub_epi16(k256, fp)),
-                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(right, zero), fp)),
-                                    8);
-  const __m128i hq = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(left, zero), _mm_sub_epi16(k256, fq)),
-                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(right, zero), fq)),
-                                    8);
-  const __m128i top = _mm_unpacklo_epi64(hp, hq), bottom = _mm_unpackhi_epi64(hp, hq);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(k256, fy)), _mm_mullo_epi16(bottom, fy)), 8);
+  // x (256 - f) + y f as x 256 + (y - x) f: the sum lies in 0..65280, so 16-bit wrap-around
+  // on the way gives it exactly.
+  auto lerp = [](__m128i x, __m128i y, __m128i f) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(x, 8), _mm_mullo_epi16(_mm_sub_epi16(y, x), f)), 8);
+  };
+  const __m128i hp = lerp(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(right, zero), fp);
+  const __m128i hq = lerp(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(right, zero), fq);
+  return lerp(_mm_unpacklo_epi64(hp, hq), _mm_unpackhi_epi64(hp, hq), fy);
 }
 
 // The four texels around a point well inside the picture, as a c b d.
@@ -229,6 +228,14 @@ void Scan(ScreenVertex a, ScreenVertex b, ScreenVertex c, const ClipBox& clip, S
     const int end = std::min(clip.x1, Ceil(right - 0.5f));
     if (end > first) span(y, first, end);
   }
+}
+
+// The frame is larger than the caches and a sprite's rows are short: the row below is asked
+// for while this one is drawn.
+inline void PrefetchBelow(const uint32_t* row, int n, int width) {
+  if (width == 0) return;
+  for (int i = 0; i < n; i += 16) __builtin_prefetch(row + width + i, 1);
+  __builtin_prefetch(row + width + n - 1, 1);
 }
 
 // --- Spans -----------------------------------------------------------------------------------
@@ -616,6 +623,7 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
         const int32_t u = Fixed(pu.At(cx, cy, a.x, a.y)), v = Fixed(pv.At(cx, cy, a.x, a.y));
         uint32_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) + x0;
         const int n = x1 - x0;
+        PrefetchBelow(row, n, y + 1 < clip.y1 ? width_ : 0);
         const int64_t uEnd = u + static_cast<int64_t>(du) * (n - 1);
         if (du == 65536 && dv == 0 && (u & 0xFFFF) == 0 && (v & 0xFFFF) == 0 && u >= 0 && uEnd <= maxU && v >= 0 &&
             v <= maxV) {
