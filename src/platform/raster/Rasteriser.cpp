@@ -159,6 +159,23 @@ inline __m128i PaintLanes(const uint32_t r, uint32_t g, uint32_t b, uint32_t a) 
 }
 #endif
 
+// Where a picture's pixels go: blended over the frame, or kept as they are (a stamp being
+// made; what they would blend is then known once and for all).
+struct Over {
+  static void One(uint32_t& dst, uint32_t src) { Put(dst, src); }
+#if LUMORA_RASTER_SSE2
+  static void Pair(uint32_t* dst, __m128i src) { PutPair(dst, src); }
+#endif
+};
+struct Keep {
+  static void One(uint32_t& dst, uint32_t src) { dst = src; }
+#if LUMORA_RASTER_SSE2
+  static void Pair(uint32_t* dst, __m128i src) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(src, src));
+  }
+#endif
+};
+
 struct ClipBox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
   bool empty() const { return x1 <= x0 || y1 <= y0; }
@@ -255,7 +272,7 @@ void SolidSpan(uint32_t* row, int n, uint32_t word) {
   }
 }
 
-template <bool kInside>
+template <bool kInside, class Sink>
 void TexturedSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, int32_t du, int32_t dv,
                   const Paint& paint) {
   const bool plain = paint.white() && paint.a == 255;
@@ -268,7 +285,7 @@ void TexturedSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, i
     } else if (!plain) {
       s = Modulate(s, paint.r, paint.g, paint.b, paint.a);
     }
-    Put(row[i], s);
+    Sink::One(row[i], s);
   }
 }
 
@@ -296,13 +313,14 @@ Stretch Within(int64_t u, int64_t du, int64_t lo, int64_t hi, int n) {
 
 // A transformed picture along one row: the stretch whose four texels lie inside the picture
 // runs without clamping, two pixels at a time; the ends clamp at the picture's edges.
+template <class Sink>
 void SampledSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, int32_t du, int32_t dv,
                  const Paint& paint) {
   const int64_t maxU = static_cast<int64_t>(t.width - 1) << 16, maxV = static_cast<int64_t>(t.height - 1) << 16;
   const Stretch su = Within(u, du, 0, maxU, n), sv = Within(v, dv, 0, maxV, n);
   const int first = std::max(su.first, sv.first);
   const int end = std::max(first, std::min(su.end, sv.end));
-  TexturedSpan<false>(row, first, t, u, v, du, dv, paint);
+  TexturedSpan<false, Sink>(row, first, t, u, v, du, dv, paint);
   // Where pixel i samples, as the step from the span's start would reach it.
   auto at = [](int32_t start, int32_t step, int i) { return static_cast<int32_t>(start + int64_t{step} * i); };
   int32_t ui = at(u, du, first), vi = at(v, dv, first);
@@ -323,23 +341,82 @@ void SampledSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, in
     uv = _mm_add_epi32(uv, step);
     __m128i s = BilinearPair(Quad(p, t.stride), Quad(q, t.stride), _mm_packs_epi32(fractions, fractions));
     if (!plain) s = Div255x8(_mm_mullo_epi16(s, tint));
-    PutPair(row + i, s);
+    Sink::Pair(row + i, s);
     ui = u1 + du, vi = v1 + dv;
   }
 #endif
-  TexturedSpan<true>(row + i, end - i, t, ui, vi, du, dv, paint);
+  TexturedSpan<true, Sink>(row + i, end - i, t, ui, vi, du, dv, paint);
   ui = at(ui, du, end - i), vi = at(vi, dv, end - i);
-  TexturedSpan<false>(row + end, n - end, t, ui, vi, du, dv, paint);
+  TexturedSpan<false, Sink>(row + end, n - end, t, ui, vi, du, dv, paint);
 }
 
 // A picture at its own size on whole pixels: texel for pixel.
+template <class Sink>
 void CopySpan(uint32_t* row, int n, const uint8_t* src, const Paint& paint) {
   const bool plain = paint.white() && paint.a == 255;
   for (int i = 0; i < n; ++i, src += 4) {
     uint32_t s = Load(src);
     if (!plain) s = Modulate(s, paint.r, paint.g, paint.b, paint.a);
-    Put(row[i], s);
+    Sink::One(row[i], s);
   }
+}
+
+// Words over the frame's pixels, each blended as Put does.
+void BlendWords(uint32_t* row, const uint32_t* src, int n) {
+  int i = 0;
+#if LUMORA_RASTER_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i lo = BlendPair(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+    const __m128i hi = BlendPair(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) Put(row[i], src[i]);
+}
+
+// Twice the signed area of a triangle on the surface.
+double Twice(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+  return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+         (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
+}
+
+// Rows of words to draw on: pixel (x, y) at base[(y - y0) * stride + x - x0].
+struct Target {
+  uint32_t* base;
+  int stride;
+  int x0, y0;
+  uint32_t* At(int x, int y) const {
+    return base + static_cast<size_t>(y - y0) * static_cast<size_t>(stride) + static_cast<size_t>(x - x0);
+  }
+};
+
+// One triangle of a picture in one colour, through the sink.
+template <class Sink>
+void PictureTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, double area,
+                     const Texels& texels, const Paint& paint, const ClipBox& clip, const Target& target,
+                     bool prefetch) {
+  const double inv = 1.0 / area;
+  const Plane pu = PlaneOf(a, b, c, &ScreenVertex::u, inv), pv = PlaneOf(a, b, c, &ScreenVertex::v, inv);
+  const int32_t du = Fixed(pu.dx), dv = Fixed(pv.dx);
+  const int32_t maxU = (texels.width - 1) << 16, maxV = (texels.height - 1) << 16;
+  Scan(a, b, c, clip, [&](int y, int x0, int x1) {
+    const double cx = x0 + 0.5, cy = y + 0.5;
+    const int32_t u = Fixed(pu.At(cx, cy, a.x, a.y)), v = Fixed(pv.At(cx, cy, a.x, a.y));
+    uint32_t* row = target.At(x0, y);
+    const int n = x1 - x0;
+    if (prefetch) PrefetchBelow(row, n, y + 1 < clip.y1 ? target.stride : 0);
+    const int64_t uEnd = u + static_cast<int64_t>(du) * (n - 1);
+    if (du == 65536 && dv == 0 && (u & 0xFFFF) == 0 && (v & 0xFFFF) == 0 && u >= 0 && uEnd <= maxU && v >= 0 &&
+        v <= maxV) {
+      CopySpan<Sink>(row, n, texels.data + static_cast<size_t>(v >> 16) * texels.stride + static_cast<size_t>(u >> 16) * 4,
+               paint);
+      return;
+    }
+    SampledSpan<Sink>(row, n, texels, u, v, du, dv, paint);
+  });
 }
 
 }  // namespace
@@ -513,7 +590,11 @@ void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
   bool world = false;
   for (size_t i = start; i < commands.size(); ++i) {
     const DrawCommand& command = commands[i];
-    if (command.screenSpace || view.hasCamera) Draw(command, view);
+    if (command.kind == DrawCommand::Kind::Triangles) {
+      if (command.screenSpace || view.hasCamera) DrawTriangles(command, view, &lastKeys_[i]);  // this frame's, swapped
+    } else if (command.screenSpace || view.hasCamera) {
+      DrawText(command, view);
+    }
     world = world || !command.screenSpace;
     if (keep > 0 && i + 1 == from + keep) {
       prefixPixels_ = pixels_;
@@ -523,6 +604,9 @@ void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
       prefixView_ = view;
     }
   }
+  std::swap(stampable_, stampableLast_);
+  stampable_.clear();
+  std::sort(stampableLast_.begin(), stampableLast_.end());
   if (frame_ % 60 == 0) EvictTexts();
 }
 
@@ -550,7 +634,7 @@ ClipBox ClipFor(const DrawCommand& command, int width, int height) {
 
 }  // namespace
 
-void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view) {
+void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view, const uint64_t* key) {
   const std::vector<Vertex>& vertices = command.vertices;
   const std::vector<int>& indices = command.indices;
   if (vertices.empty() || indices.empty() || indices.size() % 3 != 0) return;
@@ -600,11 +684,31 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
       flat = true;
     }
   }
+  if (key && image && !flat && paint.uniform && command.screenSpace) {
+    Box make;
+    if (const Stamp* stamp = FindStamp(command, *key, &make)) {
+      Blit(*stamp);
+      return;
+    }
+    if (make.x1 > make.x0) {
+      // What each pixel gets, kept instead of blended.
+      std::vector<uint32_t> kept(static_cast<size_t>(make.x1 - make.x0) * static_cast<size_t>(make.y1 - make.y0), 0);
+      const ClipBox box{make.x0, make.y0, make.x1, make.y1};
+      const Target target{kept.data(), make.x1 - make.x0, make.x0, make.y0};
+      for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const ScreenVertex a = screen(indices[t]), b = screen(indices[t + 1]), c = screen(indices[t + 2]);
+        const double area = Twice(a, b, c);
+        if (std::isfinite(area) && std::fabs(area) >= 1e-9)
+          PictureTriangle<Keep>(a, b, c, area, texels, paint, box, target, false);
+      }
+      Blit(MakeStamp(*key, make, kept));
+      return;
+    }
+  }
   const uint32_t solid = Word(paint.r, paint.g, paint.b, paint.a);
   for (size_t t = 0; t + 2 < indices.size(); t += 3) {
     const ScreenVertex a = screen(indices[t]), b = screen(indices[t + 1]), c = screen(indices[t + 2]);
-    const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
-                        (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
+    const double area = Twice(a, b, c);
     if (!std::isfinite(area) || std::fabs(area) < 1e-9) continue;
 
     if ((!image || flat) && paint.uniform) {
@@ -613,28 +717,12 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
       });
       continue;
     }
-    const double inv = 1.0 / area;
-    const Plane pu = PlaneOf(a, b, c, &ScreenVertex::u, inv), pv = PlaneOf(a, b, c, &ScreenVertex::v, inv);
     if (paint.uniform) {
-      const int32_t du = Fixed(pu.dx), dv = Fixed(pv.dx);
-      const int32_t maxU = (texels.width - 1) << 16, maxV = (texels.height - 1) << 16;
-      Scan(a, b, c, clip, [&](int y, int x0, int x1) {
-        const double cx = x0 + 0.5, cy = y + 0.5;
-        const int32_t u = Fixed(pu.At(cx, cy, a.x, a.y)), v = Fixed(pv.At(cx, cy, a.x, a.y));
-        uint32_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) + x0;
-        const int n = x1 - x0;
-        PrefetchBelow(row, n, y + 1 < clip.y1 ? width_ : 0);
-        const int64_t uEnd = u + static_cast<int64_t>(du) * (n - 1);
-        if (du == 65536 && dv == 0 && (u & 0xFFFF) == 0 && (v & 0xFFFF) == 0 && u >= 0 && uEnd <= maxU && v >= 0 &&
-            v <= maxV) {
-          CopySpan(row, n, texels.data + static_cast<size_t>(v >> 16) * texels.stride + static_cast<size_t>(u >> 16) * 4,
-                   paint);
-          return;
-        }
-        SampledSpan(row, n, texels, u, v, du, dv, paint);
-      });
+      PictureTriangle<Over>(a, b, c, area, texels, paint, clip, {pixels_.data(), width_, 0, 0}, true);
       continue;
     }
+    const double inv = 1.0 / area;
+    const Plane pu = PlaneOf(a, b, c, &ScreenVertex::u, inv), pv = PlaneOf(a, b, c, &ScreenVertex::v, inv);
     // Colours that change across the triangle (gradient lines, tinted vertices).
     const Plane pr = PlaneOf(a, b, c, &ScreenVertex::r, inv), pg = PlaneOf(a, b, c, &ScreenVertex::g, inv);
     const Plane pb = PlaneOf(a, b, c, &ScreenVertex::b, inv), pa = PlaneOf(a, b, c, &ScreenVertex::a, inv);
@@ -653,6 +741,96 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
         Put(row[x], s);
       }
     });
+  }
+}
+
+namespace {
+
+constexpr int64_t kStampEvictAfterFrames = 30;
+constexpr size_t kStampBudgetScreens = 2;  // all stamps together hold at most this many surfaces' pixels
+
+}  // namespace
+
+const Rasteriser::Stamp* Rasteriser::FindStamp(const DrawCommand& command, uint64_t key, Box* make) {
+  *make = {};
+  if (auto it = stamps_.find(key); it != stamps_.end()) {
+    if (it->second.surfaceWidth == width_ && it->second.surfaceHeight == height_) {
+      it->second.lastUsed = frame_;
+      return &it->second;
+    }
+    stampWords_ -= it->second.words.size();
+    stamps_.erase(it);
+  }
+  // Made the second frame in a row a command is the same: one that changes every frame (a
+  // button in its press tween) is drawn as usual.
+  if (!std::binary_search(stampableLast_.begin(), stampableLast_.end(), key)) {
+    stampable_.push_back(key);
+    return nullptr;
+  }
+  // One quad of two triangles side by side: no pixel is drawn twice, so keeping what each
+  // pixel gets is the same as blending it.
+  static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+  const std::vector<Vertex>& vertices = command.vertices;
+  if (vertices.size() != 4 || command.indices.size() != 6 ||
+      !std::equal(command.indices.begin(), command.indices.end(), kQuad))
+    return nullptr;
+  auto side = [&](int i) {
+    const Vector2 p = vertices[0].position, q = vertices[2].position, r = vertices[static_cast<size_t>(i)].position;
+    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+  };
+  if (!(side(1) * side(3) < 0)) return nullptr;
+  float left = vertices[0].position.x, right = left, top = vertices[0].position.y, bottom = top;
+  for (const Vertex& v : vertices) {
+    left = std::min(left, v.position.x), right = std::max(right, v.position.x);
+    top = std::min(top, v.position.y), bottom = std::max(bottom, v.position.y);
+  }
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return nullptr;
+  // Every pixel centre the quad holds lies in its bounds; a pixel more on each side is spare.
+  const ClipBox clip = ClipFor(command, width_, height_);
+  const float w = static_cast<float>(width_) + 1, h = static_cast<float>(height_) + 1;
+  const Box box{std::max(clip.x0, static_cast<int>(std::clamp(left, -1.0f, w)) - 1),
+                std::max(clip.y0, static_cast<int>(std::clamp(top, -1.0f, h)) - 1),
+                std::min(clip.x1, static_cast<int>(std::clamp(right, -1.0f, w)) + 2),
+                std::min(clip.y1, static_cast<int>(std::clamp(bottom, -1.0f, h)) + 2)};
+  if (box.x1 <= box.x0 || box.y1 <= box.y0) return nullptr;
+  const size_t area = static_cast<size_t>(box.x1 - box.x0) * static_cast<size_t>(box.y1 - box.y0);
+  if (stampWords_ + area > kStampBudgetScreens * pixels_.size()) return nullptr;
+  *make = box;
+  return nullptr;
+}
+
+const Rasteriser::Stamp& Rasteriser::MakeStamp(uint64_t key, const Box& box, const std::vector<uint32_t>& kept) {
+  Stamp stamp;
+  stamp.surfaceWidth = width_, stamp.surfaceHeight = height_, stamp.lastUsed = frame_;
+  const int n = box.x1 - box.x0;
+  for (int y = box.y0; y < box.y1; ++y) {
+    const uint32_t* row = kept.data() + static_cast<size_t>(y - box.y0) * static_cast<size_t>(n);
+    for (int x = 0; x < n;) {
+      if ((row[x] >> 24) == 0) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      bool opaque = true;
+      while (end < n && (row[end] >> 24) != 0) opaque = opaque && (row[end++] >> 24) == 255;
+      stamp.runs.push_back({box.x0 + x, y, end - x, opaque, stamp.words.size()});
+      stamp.words.insert(stamp.words.end(), row + x, row + end);
+      x = end;
+    }
+  }
+  stampWords_ += stamp.words.size();
+  return stamps_[key] = std::move(stamp);
+}
+
+void Rasteriser::Blit(const Stamp& stamp) {
+  for (const Stamp::Run& run : stamp.runs) {
+    uint32_t* row = pixels_.data() + static_cast<size_t>(run.y) * static_cast<size_t>(width_) + run.x;
+    const uint32_t* src = stamp.words.data() + run.at;
+    if (run.opaque) {
+      std::memcpy(row, src, static_cast<size_t>(run.count) * 4);
+    } else {
+      BlendWords(row, src, run.count);
+    }
   }
 }
 
@@ -690,6 +868,14 @@ void Rasteriser::DrawText(const DrawCommand& command, const FrameView& view) {
 }
 
 void Rasteriser::EvictTexts() {
+  for (auto it = stamps_.begin(); it != stamps_.end();) {
+    if (frame_ - it->second.lastUsed > kStampEvictAfterFrames) {
+      stampWords_ -= it->second.words.size();
+      it = stamps_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   std::erase_if(facts_, [this](const auto& entry) { return frame_ - entry.second.lastUsed > kEvictAfterFrames; });
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second.lastUsed > kEvictAfterFrames) {

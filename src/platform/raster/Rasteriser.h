@@ -50,6 +50,7 @@ class Rasteriser : public RenderBackend {
   bool SavePng(const std::filesystem::path& file, std::string* error) const;
 
   size_t cachedTexts() const { return texts_.size(); }
+  size_t cachedStamps() const { return stamps_.size(); }
 
  private:
   struct CachedText {
@@ -65,10 +66,34 @@ class Rasteriser : public RenderBackend {
     int64_t lastUsed = 0;
   };
   const PictureFacts& Facts(const Image& image);
+  // A screen picture drawn unchanged frame after frame (the HUD's buttons and panels): what it
+  // puts on each pixel, sampled and tinted once, then only blended. Rows of runs of the pixels
+  // it does not leave alone; opaque runs are copied.
+  struct Stamp {
+    struct Run {
+      int x, y, count;
+      bool opaque;
+      size_t at;  // into words
+    };
+    std::vector<Run> runs;
+    std::vector<uint32_t> words;
+    int surfaceWidth = 0, surfaceHeight = 0;
+    int64_t lastUsed = 0;
+  };
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, x1 and y1 out
+  };
+  // The stamp of a picture command, or null; then `make` is where to make one (the command was
+  // the same last frame) or left empty.
+  const Stamp* FindStamp(const DrawCommand& command, uint64_t key, Box* make);
+  // Rows of what each pixel of `box` gets (0 where the picture leaves it alone) into a stamp.
+  const Stamp& MakeStamp(uint64_t key, const Box& box, const std::vector<uint32_t>& kept);
+  void Blit(const Stamp& stamp);
   // An opaque quad over the whole surface (one colour, or an opaque picture): what is drawn
   // before it is hidden.
   bool CoversSurface(const DrawCommand& command, const FrameView& view);
-  void DrawTriangles(const DrawCommand& command, const FrameView& view);
+  // `key` (a hash of the command) when the frame knows it: then an unchanged picture may be stamped.
+  void DrawTriangles(const DrawCommand& command, const FrameView& view, const uint64_t* key = nullptr);
   void DrawText(const DrawCommand& command, const FrameView& view);
   void EvictTexts();
 
@@ -89,6 +114,9 @@ class Rasteriser : public RenderBackend {
   FrameView prefixView_;
   FrameView lastView_;
   std::string key_;  // reused for text cache look-ups
+  std::unordered_map<uint64_t, Stamp> stamps_;  // by command hash
+  std::vector<uint64_t> stampable_, stampableLast_;  // picture commands not stamped, this frame and the last (sorted)
+  size_t stampWords_ = 0;
 };
 
 }  // namespace engine
