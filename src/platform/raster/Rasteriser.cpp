@@ -812,7 +812,7 @@ const Rasteriser::Stamp& Rasteriser::MakeStamp(uint64_t key, const Box& box, con
       }
       int end = x;
       bool opaque = true;
-      while (end < n && (row[end] >> 24) != 0) opaque = opaque && (row[end++] >> 24) == 255;
+      for (; end < n && (row[end] >> 24) != 0; ++end) opaque = opaque && (row[end] >> 24) == 255;
       stamp.runs.push_back({box.x0 + x, y, end - x, opaque, stamp.words.size()});
       stamp.words.insert(stamp.words.end(), row + x, row + end);
       x = end;
