@@ -266,7 +266,20 @@ void SolidSpan(uint32_t* row, int n, uint32_t word) {
   // The colour's share is the same for every pixel.
   const uint32_t s = word | kOpaque, ia = 255 - a;
   const uint32_t rbS = (s & kRB) * a, gaS = ((s >> 8) & kRB) * a;
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+#if LUMORA_RASTER_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i share = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s)), zero),
+                                        _mm_set1_epi16(static_cast<short>(a)));
+  const __m128i rest = _mm_set1_epi16(static_cast<short>(ia));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i lo = Div255x8(_mm_add_epi16(share, _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), rest)));
+    const __m128i hi = Div255x8(_mm_add_epi16(share, _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), rest)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) {
     const uint32_t d = row[i];
     row[i] = Div255Lanes(rbS + (d & kRB) * ia) | (Div255Lanes(gaS + ((d >> 8) & kRB) * ia) << 8);
   }
