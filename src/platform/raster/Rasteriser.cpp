@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/render/PngWriter.h"
 
@@ -227,10 +228,33 @@ void Scan(ScreenVertex a, ScreenVertex b, ScreenVertex c, const ClipBox& clip, S
   // Far outside the surface the rows are cut before any conversion to int.
   const float top = std::max(a.y, static_cast<float>(clip.y0) - 1), bottom = std::min(c.y, static_cast<float>(clip.y1) + 1);
   if (!(top < bottom)) return;
-  const int rowFirst = std::max(clip.y0, Ceil(top - 0.5f));
-  const int rowEnd = std::min(clip.y1, Ceil(bottom - 0.5f));
+  int rowFirst = std::max(clip.y0, Ceil(top - 0.5f));
+  int rowEnd = std::min(clip.y1, Ceil(bottom - 0.5f));
   if (rowFirst >= rowEnd) return;
   const float xMin = static_cast<float>(clip.x0) - 1, xMax = static_cast<float>(clip.x1) + 1;
+  // A triangle reaching past the sides (a shape zoomed to many screens, cut into a fan of thin
+  // triangles) is first cut to the band between them: rows outside the rows of that part have
+  // no pixels, and are not stepped through.
+  if (std::min({a.x, b.x, c.x}) < xMin || std::max({a.x, b.x, c.x}) > xMax) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    const ScreenVertex* corners[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+      const ScreenVertex& p = *corners[i];
+      const ScreenVertex& q = *corners[(i + 1) % 3];
+      if (p.x >= xMin && p.x <= xMax) lo = std::min(lo, double{p.y}), hi = std::max(hi, double{p.y});
+      for (const float side : {xMin, xMax}) {
+        if ((p.x < side) == (q.x < side) || p.x == q.x) continue;
+        const double y = p.y + (static_cast<double>(side) - p.x) * (static_cast<double>(q.y) - p.y) /
+                                   (static_cast<double>(q.x) - p.x);
+        lo = std::min(lo, y), hi = std::max(hi, y);
+      }
+    }
+    if (!(lo <= hi)) return;
+    // A row more each way: the rows' own steps are in float.
+    rowFirst = std::max(rowFirst, static_cast<int>(std::max(std::floor(lo) - 2, static_cast<double>(clip.y0))));
+    rowEnd = std::min(rowEnd, static_cast<int>(std::min(std::ceil(hi) + 2, static_cast<double>(clip.y1))));
+    if (rowFirst >= rowEnd) return;
+  }
   // x along each edge per row down; the long edge a-c spans every row, the short one is a-b
   // above b and b-c below.
   const float slopeLong = (c.x - a.x) / (c.y - a.y);
