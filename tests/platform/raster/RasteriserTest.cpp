@@ -369,3 +369,80 @@ TEST_F(RasteriserTest, FramesThatKeepTheirFirstCommandsLookAsIfDrawnAfresh) {
     }
   }
 }
+
+// Screen pictures that stay the same from frame to frame (the HUD over a moving level) are
+// sampled once and then only blended: every frame must still look as if drawn afresh, as the
+// scene under them moves, and when their tint, picture, place or the surface changes.
+TEST_F(RasteriserTest, ScreenPicturesThatStayTheSameLookAsIfDrawnAfresh) {
+  auto noise = std::make_shared<Image>(40, 30);
+  for (size_t i = 0; i < noise->pixels().size(); ++i)
+    noise->MutablePixels()[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  FrameView view;
+  view.hasCamera = true;
+  view.pixelsPerUnit = 10;
+  bool stamped = false;
+  for (int i = 0; i < 10; ++i) {
+    view.width = i >= 8 ? 120 : 100;
+    view.height = 100;
+    if (i == 5) {
+      noise->PixelAt(10, 10)[3] ^= 0x7F;
+      noise->Touch({10, 10, 1, 1});
+    }
+    const float shift = i >= 6 ? 3.5f : 0;
+    DrawList list;
+    const Vector2 mover[4] = {{-4.0f + static_cast<float>(i), -3}, {-1.0f + static_cast<float>(i), -3},
+                              {-1.0f + static_cast<float>(i), 3}, {-4.0f + static_cast<float>(i), 3}};
+    list.AddQuad(mover, {0.2f, 0.8f, 0.4f, 1}, nullptr, false, 0, 0);
+    // Enlarged and see-through; at its own size on whole pixels; turned.
+    const Vector2 panel[4] = {{5 + shift, 90}, {95 + shift, 90}, {95 + shift, 40}, {5 + shift, 40}};
+    list.AddQuad(panel, i == 4 ? Color{1, 0.5f, 0.5f, 0.6f} : Color{1, 1, 1, 0.8f}, noise, true, 0, 1);
+    const Vector2 own[4] = {{10, 40}, {50, 40}, {50, 10}, {10, 10}};
+    list.AddQuad(own, Color::White(), noise, true, 0, 2);
+    const Vector2 turned[4] = {{60.3f, 35.2f}, {92.1f, 20.7f}, {80.4f, 2.5f}, {52.6f, 14.9f}};
+    list.AddQuad(turned, Color::White(), noise, true, 0, 3);
+    list.Sort();
+    raster_.DrawFrame(list, view);
+    stamped = stamped || raster_.cachedStamps() > 0;
+    Rasteriser fresh(fonts_);
+    fresh.DrawFrame(list, view);
+    EXPECT_TRUE(raster_.ToImage().pixels() == fresh.ToImage().pixels()) << "frame " << i;
+  }
+  EXPECT_TRUE(stamped);
+}
+
+// Shapes reaching far past the surface (a zoomed-in shape cut into thin triangles) are cut to
+// it before their rows are stepped: still exactly the pixels whose centres they hold.
+TEST_F(RasteriserTest, ShapesReachingFarPastTheSurfaceCoverThePixelsTheyHold) {
+  struct Case {
+    const char* what;
+    Vector2 a, b, c;
+  };
+  const Case cases[] = {
+      {"a fan's thin slice from far away", {-4000, 51.3f}, {3000, 20.2f}, {3000, 80.9f}},
+      {"one far larger than the surface", {-9000, -9000}, {9000, -8000}, {100, 9000}},
+      {"a sliver over a corner", {-500, 530}, {530, -500.5f}, {-500, 540.3f}},
+      {"steep, from far above and below", {40.2f, -7000}, {61.7f, 7000}, {39.1f, 6900}},
+  };
+  for (const Case& c : cases) {
+    raster_.Clear(Color::Black());
+    DrawList list;
+    Draw(list.AddPolygon({c.a, c.b, c.c}, Color::White(), true));
+    // Signed distance of a point from the line through p and q.
+    auto edge = [](Vector2 p, Vector2 q, double x, double y) {
+      const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
+      return (dx * (y - p.y) - dy * (x - p.x)) / std::hypot(dx, dy);
+    };
+    int wrong = 0, inside = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const double px = x + 0.5, py = y + 0.5;
+        const double e0 = edge(c.a, c.b, px, py), e1 = edge(c.b, c.c, px, py), e2 = edge(c.c, c.a, px, py);
+        const bool nearEdge = std::min({std::fabs(e0), std::fabs(e1), std::fabs(e2)}) < 0.02;
+        const bool in = (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+        inside += in;
+        if (!nearEdge && in != (At(x, y) == Rgb{255, 255, 255})) ++wrong;
+      }
+    EXPECT_GT(inside, 0) << c.what;
+    EXPECT_EQ(wrong, 0) << c.what;
+  }
+}
