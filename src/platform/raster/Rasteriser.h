@@ -13,6 +13,12 @@
 // - Blending on straight (not premultiplied) colours, the picture first multiplied by the
 //   vertex colour: rgb = src.rgb * a + dst.rgb * (1 - a), alpha = a + dst.alpha * (1 - a).
 // - Clip rectangles in pixels; text through FontLibrary (stb_truetype), tinted.
+// - Work not done twice: the frame's first commands that stayed the same come back from last
+//   frame's buffer; a screen picture the same as last frame (the HUD's buttons and panels) is
+//   stamped: what it puts on each pixel is kept, so later frames only blend it. Triangles
+//   reaching past the surface's sides step only through the rows of their part on it.
+// - Spans run on 16-bit lanes with SSE2 where the machine has it (two pictured pixels, four
+//   blended ones at a time) and in plain C++ elsewhere (WebAssembly); both give the same pixels.
 //
 // Pixels are 32-bit words R | G << 8 | B << 16 | A << 24: RGBA bytes on little-endian machines
 // (desktop and WebAssembly alike).
