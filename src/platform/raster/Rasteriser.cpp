@@ -641,6 +641,12 @@ void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
       prefixView_ = view;
     }
   }
+  // A stamp the frame did not draw goes: it is made again two frames after its picture is back.
+  std::erase_if(stamps_, [this](auto& entry) {
+    if (entry.second.lastUsed == frame_) return false;
+    stampWords_ -= entry.second.words.size();
+    return true;
+  });
   std::swap(stampable_, stampableLast_);
   stampable_.clear();
   std::sort(stampableLast_.begin(), stampableLast_.end());
@@ -783,7 +789,6 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
 
 namespace {
 
-constexpr int64_t kStampEvictAfterFrames = 30;
 constexpr size_t kStampBudgetScreens = 2;  // all stamps together hold at most this many surfaces' pixels
 
 }  // namespace
@@ -905,14 +910,6 @@ void Rasteriser::DrawText(const DrawCommand& command, const FrameView& view) {
 }
 
 void Rasteriser::EvictTexts() {
-  for (auto it = stamps_.begin(); it != stamps_.end();) {
-    if (frame_ - it->second.lastUsed > kStampEvictAfterFrames) {
-      stampWords_ -= it->second.words.size();
-      it = stamps_.erase(it);
-    } else {
-      ++it;
-    }
-  }
   std::erase_if(facts_, [this](const auto& entry) { return frame_ - entry.second.lastUsed > kEvictAfterFrames; });
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
