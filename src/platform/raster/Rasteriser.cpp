@@ -331,6 +331,8 @@ struct Stretch {
   int first = 0, end = 0;
 };
 Stretch Within(int64_t u, int64_t du, int64_t lo, int64_t hi, int n) {
+  // Both ends inside (most spans of a picture): every pixel between is.
+  if (const int64_t last = u + du * (n - 1); u >= lo && u < hi && last >= lo && last < hi) return {0, n};
   auto ceilDiv = [](int64_t a, int64_t b) {  // b > 0
     return a >= 0 ? (a + b - 1) / b : -((-a) / b);
   };
