@@ -1,6 +1,7 @@
 // The hint-and-drag level: drops judged by distance, touch and dependencies, decoys that play
 // again without counting, the hint by itself on the first stage and on `firstTapLevelIndex`,
-// the reminder after 10 s elsewhere, and the win with or without the last loop.
+// the reminder after 10 s elsewhere, the splash sent away at the start, and the win with or
+// without the last loop.
 #include "flow/Level.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +47,14 @@ class LevelTest : public testing_support::EngineTest {
     data_->stagesAsset = stages;
     d->SetActive(true);
     for (EventID id : {EventID::ShowTutorial, EventID::Status, EventID::SuggestTouchHint, EventID::FinishLevel,
-                       EventID::WinLevel, EventID::LevelContent, EventID::ShowHideItem})
+                       EventID::WinLevel, EventID::LevelContent, EventID::ShowHideItem, EventID::HideSplash})
       EventDispatcher::Instance().RegisterListener(id, EventCallback(this, "Hear", [this, id](const std::any& a) {
         heard_.push_back({id, clock().realtimeSinceStartup(), a});
       }));
   }
   void TearDown() override {
     for (EventID id : {EventID::ShowTutorial, EventID::Status, EventID::SuggestTouchHint, EventID::FinishLevel,
-                       EventID::WinLevel, EventID::LevelContent, EventID::ShowHideItem})
+                       EventID::WinLevel, EventID::LevelContent, EventID::ShowHideItem, EventID::HideSplash})
       EventDispatcher::Instance().RemoveListener(id, EventCallback(this, "Hear", nullptr));
   }
 
@@ -178,6 +179,7 @@ TEST_F(LevelTest, TheHintShowsByItselfOnTheFirstStageAndOnFirstTapLevelIndexOnly
     Seconds(12.0);
     const auto hints = Of(EventID::ShowTutorial);
     const auto reminders = Of(EventID::SuggestTouchHint);
+    EXPECT_EQ(Of(EventID::HideSplash).size(), 1u) << "nothing to set up: the splash goes as the level starts";
     if (c.hintByItself) {
       ASSERT_EQ(hints.size(), 1u) << "stage " << c.stage;
       EXPECT_NEAR(hints[0].at - start, Level::kAutoHintDelay + Level::kHintDelay, 0.05);
