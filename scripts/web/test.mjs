@@ -112,12 +112,15 @@ const touch = (page, type, at) => page.client.Input.dispatchTouchEvent({
 // Plays the current drag step with one finger as a player does: waits until the tool stands
 // ready, presses on it, then moves it (at most `stepPx` a frame) so its working point goes to
 // the first zone not yet treated; while an action plays the finger holds still. Lifts the
-// finger once the step is final (or after `seconds`). Returns the last guide.
+// finger once the step is final (or once `seconds` have passed since the level showed).
+// Returns the last guide.
 async function playDragStepByTouch(page, seconds, stepPx = 10) {
   const ready = (g) => g?.playing && g.state === 'IDLE' && !g.busy && g.tool && !g.tool_locked;
   let guide = await page.waitFor('typeof Module !== "undefined" && Module.lumoraStepGuide && Module.lumoraStepGuide()',
     120, 'the level');
+  const end = Date.now() + seconds * 1000;
   for (let prev = null; !(ready(guide) && prev && guide.tool.join() === prev.tool.join()); ) {  // standing still
+    if (Date.now() > end) throw new Error(`the tool of the step never stood ready: ${JSON.stringify(guide)}`);
     prev = ready(guide) ? guide : null;
     guide = await page.nextFrame();
   }
@@ -125,7 +128,6 @@ async function playDragStepByTouch(page, seconds, stepPx = 10) {
   const origin = await page.evaluate('(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top]; })()');
   let finger = [origin[0] + guide.tool[0], origin[1] + guide.tool[1]];
   await touch(page, 'touchStart', finger);
-  const end = Date.now() + seconds * 1000;
   while (Date.now() < end) {
     guide = await page.nextFrame();
     if (!guide.playing || guide.step !== step || guide.state === 'FINAL') break;
