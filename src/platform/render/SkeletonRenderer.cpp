@@ -85,7 +85,8 @@ void SkeletonRenderer::Draw(DrawList& out) const {
   }
   std::stable_sort(guests.begin(), guests.end(), [](const Guest& a, const Guest& b) {
     if (a.slot != b.slot) return a.slot < b.slot;
-    if (a.renderer->sortingLayer != b.renderer->sortingLayer) return a.renderer->sortingLayer < b.renderer->sortingLayer;
+    if (a.renderer->sortingLayer != b.renderer->sortingLayer)
+      return a.renderer->sortingLayer < b.renderer->sortingLayer;
     return a.renderer->sortingOrder < b.renderer->sortingOrder;
   });
   size_t next = 0;

@@ -1,5 +1,3 @@
-#include "platform/render/SkeletonRenderer.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 
 #include "platform/render/Image.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/SkeletonRenderer.h"
 #include "platform/render/SlotFollower.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
