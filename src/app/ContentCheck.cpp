@@ -124,7 +124,7 @@ int RunContentCheck(const fs::path& assetsDir, std::ostream& out) {
   std::sort(files.begin(), files.end());
   if (ec) problems.push_back(levels.string() + ": cannot read the folder: " + ec.message());
 
-  Named named;
+  std::map<std::string, std::vector<std::string>> playedBy;  // treatment -> the templates that play it
   const std::set<std::string> clips = SoundClips(assetsDir);
   const LevelTemplateCheck::Assets assets{
       [&clips](const std::string& clip) { return clips.count(clip) > 0; },
@@ -138,7 +138,7 @@ int RunContentCheck(const fs::path& assetsDir, std::ostream& out) {
         problems.push_back(file.string() + ": picture " + picture + " does not exist (" + picture + ".png)");
     for (const std::string& sound : own.sounds)
       if (!clips.count(sound)) problems.push_back(file.string() + ": sound " + sound + " is no clip under Sounds");
-    named.treatments.insert(own.treatments.begin(), own.treatments.end());
+    for (const std::string& treatment : own.treatments) playedBy[treatment].push_back(file.stem().string());
     std::string error;
     const std::shared_ptr<engine::Prefab> prefab = engine::Prefab::LoadFile(file, &error);
     if (!prefab) {
@@ -151,15 +151,19 @@ int RunContentCheck(const fs::path& assetsDir, std::ostream& out) {
     engine.Advance(1);  // the check's copy is destroyed at the end of a frame
   }
   // The whole game's rules, for an assets folder with a stage catalogue (a folder of loose
-  // templates has none): every stage has a template, and every treatment is played by some
-  // level, so none of their routines go untried.
+  // templates has none): every stage has a template, and every treatment is played by at least
+  // two levels, so none of their routines go untried and none rests on one level alone.
   const bool wholeGame = fs::exists(assetsDir / "config" / "stages.json");
   if (wholeGame) CheckStages(assetsDir, problems);
   for (int32_t i = 0; wholeGame; ++i) {
     const std::string_view treatment = ToString(static_cast<MakeupStep>(i));
     if (treatment.empty()) break;
-    if (!named.treatments.count(std::string(treatment)))
+    const auto played = playedBy.find(std::string(treatment));
+    if (played == playedBy.end())
       problems.push_back(levels.string() + ": no level uses the treatment " + std::string(treatment));
+    else if (played->second.size() < 2)
+      problems.push_back(levels.string() + ": only " + played->second.front() + " uses the treatment " +
+                         std::string(treatment) + " (each is played by at least two levels)");
   }
   for (std::string& p : CheckLocalization(assetsDir)) problems.push_back(std::move(p));
   for (const std::string& p : problems) out << p << "\n";

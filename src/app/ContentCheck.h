@@ -7,7 +7,7 @@
 //   assets/levels/Level_4.json: refused: .../Level_4.json: /children/2/components/0/fields/distance: ...
 //
 // Also: every picture ("sprite", "picture") and sound ("sound") a template names exists; every
-// treatment is used by some template and every stage of config/stages.json has a template
+// treatment is used by at least two templates and every stage of config/stages.json has a template
 // (through addressables.json, else levels/<name>.json) -- these two only when the folder has that
 // catalogue. Skeletons and slots are checked as templates load: a makeover level's by LevelCheck.h,
 // a hint-and-drag level's (items, targets, dependencies, animations, worn pictures, voice clips)

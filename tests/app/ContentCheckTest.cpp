@@ -97,6 +97,9 @@ TEST_F(BrokenContent, WithACatalogueEveryStageTreatmentAndPictureIsAccountedFor)
   EXPECT_EQ(out.find("stage Level_1 has no template"), std::string::npos) << out;
   EXPECT_NE(out.find("no level uses the treatment NOSE"), std::string::npos) << out;
   EXPECT_EQ(out.find("no level uses the treatment CUCUMBER"), std::string::npos) << out;
+  EXPECT_NE(out.find(": only Level_1 uses the treatment CUCUMBER (each is played by at least two levels)"),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(BrokenContent, HintAndDragTemplatesAreCheckedForWhatTheirStepsNeed) {
