@@ -1,18 +1,24 @@
 #include "core/EventCallback.h"
 
+#include <stdexcept>
+
 namespace lumora {
 
 EventCallback::EventCallback(const void* owner, std::string operation, Function function)
-    : owner_(owner), function_(std::move(function)), operation_(std::move(operation)) {}
+    : owner_(owner), named_(true), operation_(std::move(operation)) {
+  if (function) {
+    function_ = std::move(function);
+    invoke_ = &InvokeFunction;
+  }
+}
 
 void EventCallback::InvokeFunction(const EventCallback& self, const std::any& param) { self.function_(param); }
 
+void EventCallback::InvokeEmpty(const EventCallback&, const std::any&) { throw std::bad_function_call(); }
+
 bool EventCallback::operator==(const EventCallback& other) const {
-  if (owner_ != other.owner_) return false;
-  const bool member = invoke_ != &InvokeFunction;
-  const bool otherMember = other.invoke_ != &InvokeFunction;
-  if (member != otherMember) return false;
-  return member ? method_ == other.method_ : operation_ == other.operation_;
+  if (owner_ != other.owner_ || named_ != other.named_) return false;
+  return named_ ? operation_ == other.operation_ : method_ == other.method_;
 }
 
 }  // namespace lumora

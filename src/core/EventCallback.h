@@ -10,11 +10,16 @@
 // A member handler may take `const std::any&` or nothing. For a lambda, name the operation:
 //
 //   EventCallback(this, "OnHideSplash", [this](const std::any& p) { ... });
+//
+// A call costs one indirect jump to a small invoker: member handlers keep the member function
+// pointer's bytes, and a lambda of at most two words that copies as plain bytes (a `[this]`
+// capture) is kept in those same bytes; any other callable goes into a std::function.
 
 #include <any>
 #include <array>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,8 +31,23 @@ class EventCallback {
   using Function = std::function<void(const std::any&)>;
 
   EventCallback() = default;
-  // A callable standing for `owner`'s operation named `operation`.
+  // A callable standing for `owner`'s operation named `operation` (empty when `function` is).
   EventCallback(const void* owner, std::string operation, Function function);
+  template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Function> && !std::is_null_pointer_v<std::remove_cvref_t<F>> &&
+           std::is_invocable_v<const std::remove_cvref_t<F>&, const std::any&>)
+      EventCallback(const void* owner, std::string operation, F&& function)
+      : owner_(owner), named_(true), operation_(std::move(operation)) {
+    using Stored = std::remove_cvref_t<F>;
+    if constexpr (sizeof(Stored) <= kMethodBytes && alignof(Stored) <= alignof(void*) &&
+                  std::is_trivially_copyable_v<Stored> && std::is_trivially_destructible_v<Stored>) {
+      ::new (static_cast<void*>(method_.data())) Stored(std::forward<F>(function));
+      invoke_ = &InvokeInline<Stored>;
+    } else {
+      function_ = Function(std::forward<F>(function));
+      invoke_ = &InvokeFunction;
+    }
+  }
 
   // `owner`'s member function `method`, taking `const std::any&` or no argument.
   template <class C, class M>
@@ -47,7 +67,7 @@ class EventCallback {
   void operator()(const std::any& param) const { invoke_(*this, param); }
 
   bool operator==(const EventCallback& other) const;
-  explicit operator bool() const { return invoke_ != &InvokeFunction || static_cast<bool>(function_); }
+  explicit operator bool() const { return invoke_ != &InvokeEmpty; }
   const void* owner() const { return owner_; }
   const std::string& operation() const { return operation_; }  // empty for member handlers
 
@@ -66,12 +86,19 @@ class EventCallback {
     else
       (target->*method)();
   }
+  template <class F>
+  static void InvokeInline(const EventCallback& self, const std::any& param) {
+    (*std::launder(reinterpret_cast<const F*>(self.method_.data())))(param);
+  }
   static void InvokeFunction(const EventCallback& self, const std::any& param);
+  static void InvokeEmpty(const EventCallback& self, const std::any& param);
 
+  // What a post reads first.
+  Invoker invoke_ = &InvokeEmpty;
   const void* owner_ = nullptr;
-  std::array<unsigned char, kMethodBytes> method_{};  // the member function pointer's bytes
-  Invoker invoke_ = &InvokeFunction;
-  Function function_;      // lambda handlers only
+  alignas(void*) std::array<unsigned char, kMethodBytes> method_{};  // member pointer or small lambda bytes
+  bool named_ = false;     // a lambda handler: told apart by `operation_`, not by `method_`
+  Function function_;      // lambda handlers too large for `method_`
   std::string operation_;  // lambda handlers only
 };
 

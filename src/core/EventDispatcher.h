@@ -11,8 +11,9 @@
 //
 // Lists are replaced on change only while a post walks them (copy on write): the post goes on
 // over the list of the moment, which is kept until the outermost post ends. Outside a post a
-// change is made in place. A post's fixed cost is small: events with small numbers find their
-// lists through a table instead of a hash look-up, and nothing is allocated or counted per post.
+// change is made in place. A post's fixed cost is small: events with small numbers find the
+// lists of all three tiers in one table row (no hash look-up), and nothing is allocated,
+// locked or reference-counted per post.
 
 #include <any>
 #include <array>
@@ -29,17 +30,17 @@ namespace lumora {
 
 class EventDispatcher : public LazySingleton<EventDispatcher> {
  public:
-  // An event's handlers in one tier, and how many posts are going through them right now.
-  struct ListenerList : std::vector<EventCallback> {
-    int walkers = 0;
-  };
+  // An event's handlers in one tier, first registered first.
+  using ListenerList = std::vector<EventCallback>;
   using ListenerMap = std::unordered_map<EventID, std::shared_ptr<ListenerList>>;
 
   // Appends the handler to the event's list in that tier (again if it is already there).
   // A tier other than Early, Normal, Late is ignored without a message.
   void RegisterListener(EventID eventID, const EventCallback& callback, EventType eventType = EventType::Normal);
-  // Calls the event's handlers tier by tier with `param` (empty: no argument).
-  void PostEvent(EventID eventID, const std::any& param = {});
+  // Calls the event's handlers tier by tier with `param`.
+  void PostEvent(EventID eventID, const std::any& param);
+  // The same with no argument: every handler gets one shared empty value.
+  void PostEvent(EventID eventID) { PostEvent(eventID, kNoArgument); }
   // Takes the last handler equal to `callback` out of the event's list in each tier.
   void RemoveListener(EventID eventID, const EventCallback& callback);
   // Empties all three tiers.
@@ -51,30 +52,39 @@ class EventDispatcher : public LazySingleton<EventDispatcher> {
   ~EventDispatcher() override;
 
  private:
-  // Events numbered below this find their lists in `slots_`; all are in the maps.
+  static inline const std::any kNoArgument{};
+  // Events numbered below this find their lists in `small_`; all are in the maps.
   static constexpr size_t kSlots = 256;
-  using Slots = std::array<std::shared_ptr<ListenerList>*, kSlots>;
+  // The current list of each tier (null: no entry in that tier's map).
+  using Row = std::array<ListenerList*, 3>;
 
   ListenerMap* MapOf(EventType eventType);
-  Slots& SlotsOf(const ListenerMap& map);
-  std::shared_ptr<ListenerList>* Find(ListenerMap& map, EventID eventID);
-  ListenerList& Writable(std::shared_ptr<ListenerList>& list);
-  // One post under way, innermost first: a handler that destroys the bus (the whole scene at
-  // once) marks every one, and they stop without touching it again.
+  static int TierOf(EventType eventType);
+  // The tier's current list of the event, or null.
+  ListenerList* Current(int tier, EventID eventID);
+  // Keeps the table row of a small event number in step with the map entry.
+  void Track(int tier, EventID eventID, ListenerList* list);
+  ListenerList& Writable(int tier, EventID eventID, std::shared_ptr<ListenerList>& list);
+  void DropEmpty(int tier, EventID eventID);
+  // One post under way, innermost first, on the poster's stack. `walking` is the list it is
+  // calling now (a change to that list goes to a copy, see Writable). A handler that destroys
+  // the bus (the whole scene at once) marks every frame, and they stop without touching it again.
   struct PostFrame {
     bool destroyed = false;
+    const ListenerList* walking = nullptr;
     PostFrame* outer = nullptr;
   };
-  // False when the bus was destroyed by a handler.
-  bool Deliver(ListenerMap& map, EventID eventID, const std::any& param, const PostFrame& frame);
+  bool Walked(const ListenerList* list) const;
+  template <class Lists>
+  void Post(EventID eventID, const std::any& param, Lists lists);
+  void ReleaseRetired();
 
   ListenerMap _earlyListeners;
   ListenerMap _normalListeners;
   ListenerMap _lateListeners;
-  std::array<Slots, 3> slots_{};  // per tier: the map entry of each small event number
+  std::array<Row, kSlots> small_{};                     // per small event number, its three lists
   std::vector<std::shared_ptr<ListenerList>> retired_;  // replaced while walked; freed after the post
   PostFrame* posts_ = nullptr;                          // the posts under way
-  int posting_ = 0;                                     // their number
 };
 
 }  // namespace lumora

@@ -15,7 +15,7 @@ void EventDispatcherExtension::PostEvent(const engine::Component* /*listener*/, 
 }
 
 void EventDispatcherExtension::PostEvent(const engine::Component* /*sender*/, EventID eventID) {
-  EventDispatcher::Instance().PostEvent(eventID, std::any{});
+  EventDispatcher::Instance().PostEvent(eventID);
 }
 
 }  // namespace lumora

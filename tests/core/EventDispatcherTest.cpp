@@ -227,3 +227,47 @@ TEST_F(BusTest, ExtensionFetchesTheBusAndForwards) {
   EXPECT_TRUE(std::any_cast<bool>(got[0]));
   EXPECT_FALSE(got[1].has_value());
 }
+
+TEST_F(BusTest, AListAnOuterPostIsWalkingIsCopiedWhenANestedPostChangesIt) {
+  // "a" posts ShowHome, whose handler takes "b" out of ShowHint: the outer post of ShowHint,
+  // still walking its list, calls "b" all the same; the next post does not.
+  const EventCallback b = Note("b");
+  bus().RegisterListener(EventID::ShowHint, NoteThen("a", [&] { bus().PostEvent(EventID::ShowHome); }));
+  bus().RegisterListener(EventID::ShowHint, b);
+  bus().RegisterListener(EventID::ShowHome, NoteThen("home", [&] { bus().RemoveListener(EventID::ShowHint, b); }));
+  bus().PostEvent(EventID::ShowHint);
+  EXPECT_EQ(calls, (Calls{"a", "home", "b"}));
+  calls.clear();
+  bus().PostEvent(EventID::ShowHint);
+  EXPECT_EQ(calls, (Calls{"a", "home"}));
+}
+
+TEST_F(BusTest, LambdaHandlersOfEverySizeAreCalledAndRemovedByOwnerAndName) {
+  // Small captures are kept inside the handler, large ones in a std::function: both must copy
+  // with the list (a registration during a post copies it) and compare by owner and name.
+  int hits = 0;
+  int* counter = &hits;
+  const std::string big(64, 'x');
+  const std::vector<EventCallback> handlers = {
+      EventCallback(this, "pointer", [counter](const std::any& p) { *counter += std::any_cast<int>(p); }),
+      EventCallback(
+          this, "two words",
+          [counter, big = &big](const std::any& p) { *counter += std::any_cast<int>(p) * (big->size() == 64); }),
+      EventCallback(this, "large",
+                    [counter, big](const std::any& p) { *counter += std::any_cast<int>(p) * (big.size() == 64); }),
+  };
+  for (const EventCallback& handler : handlers) bus().RegisterListener(EventID::ChooseItem, handler);
+  bus().RegisterListener(EventID::ChooseItem, EventCallback(this, "adds one more", [this, counter](const std::any&) {
+                           bus().RegisterListener(
+                               EventID::ChooseItem,
+                               EventCallback(this, "late", [counter](const std::any&) { *counter += 100; }),
+                               EventType::Late);
+                         }));
+  bus().PostEvent(EventID::ChooseItem, 1);
+  EXPECT_EQ(hits, 103);
+  for (const char* name : {"pointer", "two words", "large", "adds one more", "late"})
+    bus().RemoveListener(EventID::ChooseItem, EventCallback(this, name, nullptr));
+  hits = 0;
+  bus().PostEvent(EventID::ChooseItem, 1);
+  EXPECT_EQ(hits, 0);
+}
