@@ -482,13 +482,14 @@ class Reader {
     }
   }
 
-  const ClassMeta* FindMeta(int32_t id) {
-    MetaCache& c = metaCache_[static_cast<uint32_t>(id) & 7];
-    if (c.meta && c.id == id) return c.meta;
+  // A save file describes about eight classes and refers to them once per object: the first
+  // few are found by a scan of a small array, the rest through the map.
+  const ClassMeta* FindMeta(int32_t id) const {
+    for (const MetaRef& m : firstMetas_)
+      if (m.id == id) return m.meta;
+    if (firstMetas_.size() < kFirstMetas) return nullptr;
     auto it = metaIds_.find(id);
-    if (it == metaIds_.end()) return nullptr;
-    c = {id, &metas_[it->second]};
-    return c.meta;
+    return it == metaIds_.end() ? nullptr : &metas_[it->second];
   }
 
   bool DescribeClass(uint8_t tag, int32_t& id, const ClassMeta*& out) {
@@ -531,6 +532,7 @@ class Reader {
     if (!metaIds_.emplace(id, metas_.size()).second) return Fail("object " + std::to_string(id) + " is defined twice");
     metas_.push_back(std::move(m));
     out = &metas_.back();
+    if (firstMetas_.size() < kFirstMetas) firstMetas_.push_back({id, out});
     return true;
   }
 
@@ -1100,10 +1102,11 @@ class Reader {
     return data;
   }
 
-  struct MetaCache {
+  struct MetaRef {
     int32_t id = 0;
     const ClassMeta* meta = nullptr;
   };
+  static constexpr size_t kFirstMetas = 16;
 
   const uint8_t* begin_;
   const uint8_t* p_;
@@ -1113,7 +1116,7 @@ class Reader {
   IdTable ids_;
   std::deque<ClassMeta> metas_;  // stable addresses
   std::unordered_map<int32_t, size_t> metaIds_;
-  MetaCache metaCache_[8];
+  std::vector<MetaRef> firstMetas_;  // the first kFirstMetas classes described
   // Strings as (offset, length) in the file's bytes.
   std::vector<std::pair<uint32_t, uint32_t>> strings_;
   std::vector<GameRec> games_;
