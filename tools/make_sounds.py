@@ -9,6 +9,7 @@ library is used, so anyone can regenerate the clips:
     python3 tools/make_sounds.py                  # every clip of the recipe file
     python3 tools/make_sounds.py Button choc_mun  # only these clips
     python3 tools/make_sounds.py --list           # names, lengths and sizes, nothing written
+    python3 tools/make_sounds.py --check          # compare with the committed clips, write nothing
 
 Recipe syntax (one clip per block; '#' after a space starts a comment; quote paths with spaces):
 
@@ -33,6 +34,7 @@ Waves: sine, square, triangle, saw, pulse. Notes: C4 ... B7 with # or b, ":beats
 from __future__ import annotations
 
 import argparse
+import io
 import math
 import os
 import random
@@ -448,15 +450,23 @@ def render_clip(clip: Clip) -> list[float]:
     return buf
 
 
-def write_wav(path: str, samples: list[float]) -> None:
-    os.makedirs(os.path.dirname(path), exist_ok=True)
+def wav_bytes(samples: list[float]) -> bytes:
+    """The clip as the bytes of a 16-bit mono WAV file."""
     frames = b"".join(struct.pack("<h", max(-32767, min(32767, int(round(v * 32767))))) for v in samples)
-    tmp = path + ".tmp"
-    with wave.open(tmp, "wb") as w:
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(RATE)
         w.writeframes(frames)
+    return out.getvalue()
+
+
+def write_wav(path: str, samples: list[float]) -> None:
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(wav_bytes(samples))
     os.replace(tmp, path)
 
 
@@ -466,6 +476,8 @@ def main(argv: list[str]) -> int:
     ap.add_argument("--recipes", help="one recipe file (default: every .txt of tools/sounds)")
     ap.add_argument("--out", default=ASSETS, help="assets folder to write into")
     ap.add_argument("--list", action="store_true", help="render and report, write nothing")
+    ap.add_argument("--check", action="store_true",
+                    help="render and compare with the clips under --out, write nothing; exit 1 on a difference")
     args = ap.parse_args(argv)
     try:
         files = [args.recipes] if args.recipes else sorted(
@@ -484,14 +496,24 @@ def main(argv: list[str]) -> int:
         unknown = wanted - {c.name for c in chosen} - {c.path for c in chosen}
         if unknown:
             raise RecipeError("no recipe for: " + ", ".join(sorted(unknown)))
-        total = 0
+        total, differ = 0, 0
         for clip in chosen:
             samples = render_clip(clip)
             size = 44 + 2 * len(samples)
             total += size
+            path = os.path.join(args.out, clip.path + ".wav")
+            if args.check:
+                old = open(path, "rb").read() if os.path.exists(path) else None
+                if old != wav_bytes(samples):
+                    print(f"make_sounds: {clip.path}.wav differs from what {clip.where} gives "
+                          "(run tools/make_sounds.py)", file=sys.stderr)
+                    differ += 1
+                continue
             print(f"{clip.path + '.wav':52s} {len(samples) / RATE:5.2f} s {size // 1024:4d} KiB")
             if not args.list:
-                write_wav(os.path.join(args.out, clip.path + ".wav"), samples)
+                write_wav(path, samples)
+        if args.check:
+            return 1 if differ else 0
         print(f"{len(chosen)} clips, {total // 1024} KiB")
     except (RecipeError, OSError, ValueError) as e:
         print(f"make_sounds: {e}", file=sys.stderr)
