@@ -21,7 +21,7 @@ packages=(
   libcurl4-openssl-dev                                # HTTP downloads of pictures (FileExtend::DOLoadTexture)
   libsimdjson-dev                                     # `save write`: a save's JSON read in one pass, no document tree
   ccache                                              # rebuilds of unchanged files come from the cache
-  python3-fonttools fonts-noto-cjk                    # tools/make_font_subsets.py cuts the committed CJK fonts
+  python3-fonttools fonts-noto-cjk fonts-dejavu-core  # tools/make_font_subsets.py cuts the committed CJK and DejaVu fonts
   clang libclang-rt-14-dev                            # fuzz/: libFuzzer and the sanitizers' runtime for clang
 )
 if [ "${1:-}" = "--web" ]; then

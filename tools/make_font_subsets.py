@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Cuts the CJK fonts the game ships down to the characters its texts use.
+"""Cuts the fonts the game ships down to the characters its texts use.
 
 The Japanese, Korean and Chinese texts of assets/Localization/*.csv are drawn with Noto Sans
 CJK (Debian's fonts-noto-cjk). The whole collection weighs 19 MB, so the game carries one
@@ -11,13 +11,19 @@ small TrueType font per language and weight (regular, bold) instead, holding:
 Outlines are converted from CFF to TrueType quadratics so every renderer (SDL_ttf, the
 software rasteriser's stb_truetype) reads them the same way.
 
+DejaVu Sans and DejaVu Sans Bold (Debian's fonts-dejavu-core, the default faces) keep their
+outlines, metrics and kerning unchanged but only the scripts and signs a text of this game may
+hold (DEJAVU_RANGES: Latin with Vietnamese, Greek, Cyrillic, punctuation, currency, arrows,
+shapes, symbols and dingbats) plus every such character of the table; the hinting goes, as the
+game's rasterisers never read it. That takes 1.4 MB (0.43 MB compressed) off every download of the game.
+
     make_font_subsets.py           # write assets/fonts/NotoSansCJK??[-Bold]-Lumora.ttf
     make_font_subsets.py --check   # build in memory, compare with the committed files
     make_font_subsets.py --list    # the characters each font gets, nothing written
     make_font_subsets.py --fonts DIR [--check]   # another fonts folder
 
-Needs Debian's python3-fonttools (run with /usr/bin/python3) and fonts-noto-cjk. The same
-table and source font always give the same bytes.
+Needs Debian's python3-fonttools (run with /usr/bin/python3), fonts-noto-cjk and
+fonts-dejavu-core. The same table and source font always give the same bytes.
 """
 
 import argparse
@@ -34,6 +40,21 @@ SOURCES = {
     "Regular": "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
     "Bold": "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
 }
+
+# The DejaVu faces: output font -> the Debian file it is cut from (byte for byte what the game
+# shipped before it was cut).
+DEJAVU = {
+    "DejaVuSans": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "DejaVuSans-Bold": "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+}
+DEJAVU_RANGES = [
+    (0x20, 0x7E), (0xA0, 0x36F),      # Latin-1, Latin Extended-A and B, IPA, modifiers, combining marks
+    (0x370, 0x3FF), (0x400, 0x52F),   # Greek, Cyrillic and its supplement
+    (0x1E00, 0x1EFF),                 # Latin Extended Additional (Vietnamese)
+    (0x2000, 0x22FF),                 # punctuation, super- and subscripts, currency, letterlike, numbers, arrows, maths
+    (0x2500, 0x27BF),                 # box drawing, blocks, geometric shapes, symbols, dingbats
+    (0xFB00, 0xFB06), (0xFFFD, 0xFFFD),
+]
 
 # Output font -> (the table's language, family name inside the collection, weight). The bold
 # faces serve labels that ask for DejaVuSans-Bold.
@@ -143,9 +164,42 @@ def to_truetype(font):
     return font
 
 
+def dejavu_characters(by_language):
+    chars = {chr(c) for lo, hi in DEJAVU_RANGES for c in range(lo, hi + 1)}
+    for table_chars in by_language.values():
+        chars.update(ch for ch in table_chars if is_plain_script(ch) and ch not in "\n\r\t")
+    return sorted(chars)
+
+
+def build_dejavu(name, chars):
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+
+    source = DEJAVU[name]
+    if not os.path.exists(source):
+        fail(source + " is missing: apt-get install fonts-dejavu-core")
+    font = TTFont(source)
+    options = subset.Options()
+    options.layout_features = ["*"]
+    options.name_IDs = ["*"]
+    options.name_languages = ["*"]
+    options.notdef_outline = True
+    options.hinting = False
+    options.drop_tables += ["FFTM"]
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(unicodes=[ord(ch) for ch in chars])
+    subsetter.subset(font)
+    out = io.BytesIO()
+    font.recalcTimestamp = False
+    font.save(out, reorderTables=True)
+    return out.getvalue()
+
+
 def build(name, chars):
     from fontTools import subset
 
+    if name in DEJAVU:
+        return build_dejavu(name, chars)
     _language, family, weight = SUBSETS[name]
     font = load_source(family, weight)
     options = subset.Options()
@@ -178,7 +232,10 @@ def main():
     except ImportError:
         fail("python3-fonttools is missing (apt-get install python3-fonttools; run with /usr/bin/python3)")
 
-    wanted = characters(read_tables())
+    tables = read_tables()
+    wanted = characters(tables)
+    for name in DEJAVU:
+        wanted[name] = dejavu_characters(tables)
     if args.list:
         for name, chars in wanted.items():
             print("%s: %d characters: %s" % (name, len(chars), "".join(c for c in chars if ord(c) > 0x7F)))
