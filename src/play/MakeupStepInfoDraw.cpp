@@ -27,13 +27,13 @@ MakeupStepInfoDraw::MakeupStepInfoDraw() {
 void MakeupStepInfoDraw::OnEnable() {
   EventDispatcher::Instance().RegisterListener(EventID::CheckDraw, CheckDrawCallback(this), EventType::Normal);
   if (drawObject) drawObject->color = engine::Color::Clear();
+  // The hint sprites keep their own colour: they are the dotted guide the player draws along
+  // (a step with no tool and nothing to see left a newcomer stuck). The shape stays unseen; it
+  // only gives the size a stroke is judged by.
   hints.clear();
-  if (hintGroup) {
-    for (engine::SpriteRenderer* hint : hintGroup->GetComponentsInChildren<engine::SpriteRenderer>(true)) {
-      hint->color = engine::Color::Clear();
+  if (hintGroup)
+    for (engine::SpriteRenderer* hint : hintGroup->GetComponentsInChildren<engine::SpriteRenderer>(true))
       hints.emplace_back(hint);
-    }
-  }
 }
 
 void MakeupStepInfoDraw::OnDisable() {

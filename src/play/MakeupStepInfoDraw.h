@@ -4,8 +4,8 @@
 // size; then the zone posts WinDraw and the makeover level finishes the step's zones. Every
 // active drawing zone judges every stroke against its own shape.
 //
-// While active, the shape (`drawObject`) and the hint sprites are transparent black: their
-// colliders and bounds still serve the check, the player sees only the character.
+// While active, the shape (`drawObject`) is transparent black: its bounds still serve the
+// check. The hint sprites stay as authored: they are the dotted guide the player draws along.
 
 #include <any>
 #include <string>

@@ -173,11 +173,14 @@ TEST_F(DrawConditionTest, OnlyTheTopmostColliderUnderTheFingerCounts) {
   EXPECT_TRUE(std::any_cast<const CheckData&>(checks.posts[1]).touchWall);
 }
 
-TEST_F(DrawConditionTest, ZoneHidesItsShapeAndHintsWhileActive) {
+// The shape only sizes the check; the hints are the dotted guide a newcomer draws along, so
+// they keep the colour they were given (once they were cleared too, and the step showed
+// nothing to draw).
+TEST_F(DrawConditionTest, ZoneHidesItsShapeButShowsItsHintsAsTheGuide) {
   MakeupStepInfoDraw* zone = MakeZone(1, 1);
   EXPECT_EQ(zone->drawObject->color, engine::Color(0, 0, 0, 0));
   ASSERT_EQ(zone->hints.size(), 1u);
-  EXPECT_EQ(zone->hints[0]->color, engine::Color(0, 0, 0, 0));
+  EXPECT_EQ(zone->hints[0]->color, engine::Color::White());
   EXPECT_FLOAT_EQ(zone->distance, 0.5f);
   EXPECT_TRUE(zone->hideFirst);
   ASSERT_TRUE(zone->target);
