@@ -210,13 +210,19 @@ void GameDriver::AfterFrame() {
   LevelMakeUp* live = level_.get();
   if (!live) return;
   current_.step = live->currentStep;
+  auto stepLabel = [live](const char* suffix) {
+    const MakeupStepData* step = live->CurrentStepData();
+    char label[112];
+    std::snprintf(label, sizeof label, "step%d_%s%s", live->currentStep,
+                  step ? std::string(ToString(step->makeupStep)).c_str() : "NONE", suffix);
+    return std::string(label);
+  };
+  // The first frame the player may work a step: its tool at home, its zones waiting.
+  if (live->gameState == GameState::IDLE && !live->isSetup && plays_.insert(live->currentStep).second)
+    Shoot(stepLabel("_play"));
   if (live->gameState == GameState::FINAL && finals_.insert(live->currentStep).second) {
     ++current_.steps;
-    const MakeupStepData* step = live->CurrentStepData();
-    char label[96];
-    std::snprintf(label, sizeof label, "step%d_%s", live->currentStep,
-                  step ? std::string(ToString(step->makeupStep)).c_str() : "NONE");
-    Shoot(label);
+    Shoot(stepLabel(""));
   }
   current_.scratchBytes = std::max(current_.scratchBytes, ScratchBytes(*live->gameObject()));
   if (o_.autoplay && engine_.clock().time() - levelStartTime_ >= o_.maxGameSeconds) {
@@ -313,6 +319,7 @@ void GameDriver::OnInitLevelInfo(const std::any& param) {
   levelWallStart_ = o_.level.empty() ? Clock::now() : runStart_;
   frameMs_.clear();
   finals_.clear();
+  plays_.clear();
   bot_ = !o_.autoplay ? nullptr : level ? std::make_unique<Bot>(level) : std::make_unique<Bot>(hint);
   current_.clockStart = engine_.clock().time();
   current_.wallStart = WallSeconds();

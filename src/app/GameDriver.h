@@ -168,6 +168,7 @@ class GameDriver {
   int64_t levelStartFrame_ = 0;
   double levelStartTime_ = 0;
   std::set<int32_t> finals_;
+  std::set<int32_t> plays_;  // steps whose first playable frame was shot
   std::chrono::steady_clock::time_point askedAt_{};
   std::chrono::steady_clock::time_point runStart_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point levelWallStart_{};

@@ -91,6 +91,7 @@ void LevelMakeUp::Start() {
 
 void LevelMakeUp::Update() {
   if (currentStep <= static_cast<int32_t>(stepDatas.size()) - 1 && !isSetup) HandleState();
+  HandleHint();
 }
 
 void LevelMakeUp::SetPopup(bool /*_isPopup*/) {}

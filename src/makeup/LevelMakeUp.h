@@ -30,7 +30,9 @@
 // Bus handlers (Normal tier, registered in OnEnable in this order, removed in OnDisable):
 // HideSplash, WinDraw, ChooseItem, ConfirmItem, ConfirmMainItem.
 // Posts: HideSplash(true), ShowInterBetweenStep, SelectItem, SelectMainItem,
-// RequestConfirmItem, ChangeBGWin, WinLevel.
+// RequestConfirmItem, ChangeBGWin, WinLevel, and ShowTutorial for the HUD's pointing hand:
+// [working point, spot] while a step waits (the first time a kind of step is met in a run,
+// and after kHintAfterSeconds of game time without progress), [] when it should go.
 
 #include <any>
 #include <cstdint>
@@ -58,6 +60,8 @@ class MakeupStepInfo;
 
 class LevelMakeUp : public engine::Component {
  public:
+  static constexpr double kHintAfterSeconds = 6;  // game time without progress before the hand returns
+
   // --- Content (set in the level template) ---
   std::vector<MakeupStepData> stepDatas;    // playing order; reordered and shrunk while playing
   std::vector<SlotChange> setupForSpecial;  // applied when the special step is played last
@@ -173,9 +177,21 @@ class LevelMakeUp : public engine::Component {
   void ShareZones(int32_t step, int32_t previous);
   void SetZoneList(int32_t step, std::vector<engine::Ref<MakeupStepInfo>> zones);
 
+  // The HUD's pointing hand (LevelMakeUpHint.cpp), run every frame after the dispatch.
+  void HandleHint();
+  bool HintPath(const MakeupStepData& step, engine::Vector2& from, engine::Vector2& to) const;
+  void ShowHint(const MakeupStepData& step);
+  void HideHint();
+  bool IsHeld(const MakeupStepData& step) const;  // the player holds the tool (or draws)
+
   std::vector<MakeupStep> halvedRuns_;  // main-sub-step runs already halved in this level
   float levelStartOrtho_ = 5;           // the camera's size when the level started
   bool hasStartOrtho_ = false;
+  int32_t hintStep_ = -1;      // the step the hand's clock runs for; -1 between steps
+  double hintSince_ = 0;       // game time of the step's last progress (or of the last hand)
+  float hintProgress_ = 0;     // finished zones plus rub progress, as last seen
+  bool isHintShown_ = false;   // the hand is up
+  bool wasHeld_ = false;
 };
 
 }  // namespace lumora
