@@ -13,7 +13,13 @@
 #include "model/SelectItemInfo.h"
 #include "model/Util.h"
 #include "platform/log/Log.h"
+#include "platform/physics2d/Bounds2D.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/SkeletonRenderer.h"
+#include "platform/skeleton/SkeletonComponent.h"
+#include "platform/skeleton/SkeletonMesh.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scratch/ScratchMask.h"
@@ -51,6 +57,80 @@ float PlayAll(const std::vector<MakeupAnimation>& anims, bool skip) {
     longest = std::max(longest, DurationOf(a.animation));
   }
   return longest;
+}
+
+// The shares of the screen's height that the HUD's top bar and the advert banner cover: a
+// zoomed step keeps its tool and zones out from under them.
+constexpr float kHudTop = 0.11f;
+constexpr float kHudBottom = 0.08f;
+constexpr float kFitMargin = 0.2f;  // world units kept free around what a step shows
+
+// The object is shown once `root` is: every object from it up to (not including) root is on.
+bool ShownWith(const engine::GameObject* go, const engine::GameObject* root) {
+  for (; go && go != root; go = go->transform().parent() ? go->transform().parent()->gameObject() : nullptr)
+    if (!go->activeSelf()) return false;
+  return true;
+}
+
+// Grows `box` by what the renderers below `root` draw in the world (moved by `shift`); a scratch
+// mask counts with its whole picture, also while nothing of it is painted in.
+void AddDrawn(engine::GameObject& root, engine::Vector2 shift, engine::Bounds2D& box, bool& any) {
+  auto add = [&](engine::Vector2 p) {
+    p = {p.x + shift.x, p.y + shift.y};
+    if (!any) box = {p, p};
+    box.Encapsulate(p);
+    any = true;
+  };
+  // A skeleton draws nothing while hidden (a tool waits hidden for its fall): its pose does.
+  for (const engine::SkeletonComponent* skeleton : root.GetComponentsInChildren<engine::SkeletonComponent>(true)) {
+    if (!ShownWith(skeleton->gameObject(), &root) || !skeleton->Skeleton()) continue;
+    std::vector<engine::SkeletonMeshPart> parts;
+    engine::SkeletonMesh::Build(skeleton->CollectPose(), parts);
+    for (const engine::SkeletonMeshPart& part : parts)
+      for (const engine::Vector2& p : part.positions) add(p);
+  }
+  for (engine::Renderer* renderer : root.GetComponentsInChildren<engine::Renderer>(true)) {
+    if (!ShownWith(renderer->gameObject(), &root) || !renderer->enabled()) continue;
+    if (dynamic_cast<const engine::SkeletonRenderer*>(renderer)) continue;  // counted by its pose above
+    if (const auto* mask = dynamic_cast<const engine::ScratchMask*>(renderer)) {
+      engine::Vector2 corners[4];
+      mask->WorldCorners(corners);
+      for (const engine::Vector2& c : corners) add(c);
+      continue;
+    }
+    engine::DrawList drawn;
+    renderer->Draw(drawn);
+    for (const engine::DrawCommand& c : drawn.commands()) {
+      if (c.screenSpace) continue;
+      if (c.kind == engine::DrawCommand::Kind::Text) {
+        add({c.text.rect.x, c.text.rect.y});
+        add({c.text.rect.x + c.text.rect.width, c.text.rect.y + c.text.rect.height});
+      }
+      for (const engine::Vertex& v : c.vertices) add(v.position);
+    }
+  }
+}
+
+// What a step puts before the player: its tool at home and its zones (their pictures and the
+// points to reach). False when it shows nothing.
+bool StepBounds(const MakeupStepData& step, engine::Bounds2D& box) {
+  bool any = false;
+  if (DragDrop* tool = step.tool.get()) {
+    const engine::Vector3 at = tool->transform()->position();
+    AddDrawn(*tool->gameObject(), {tool->originPos.x - at.x, tool->originPos.y - at.y}, box, any);
+  }
+  for (const auto& ref : step.stepInfo) {
+    MakeupStepInfo* zone = ref.get();
+    if (!zone || !zone->gameObject()->activeInHierarchy()) continue;
+    AddDrawn(*zone->gameObject(), {}, box, any);
+    if (engine::Transform* target = zone->target.get()) {
+      const engine::Vector3 p = target->position();
+      if (!any) box = {{p.x, p.y}, {p.x, p.y}};
+      box.Encapsulate({p.x, p.y});
+      any = true;
+    }
+  }
+  return any;
 }
 
 void HideScratchZones(const MakeupStepData& step) {
@@ -335,7 +415,7 @@ engine::Routine LevelMakeUp::SetupStep() {
 
 // --- Intro and final ------------------------------------------------------------------------
 
-float LevelMakeUp::ZoomCamera(float zoom) {
+float LevelMakeUp::ZoomCamera(float zoom, const MakeupStepData* step) {
   engine::Camera* camera = LevelServices::MainCamera();
   if (!camera) {
     engine::Log::Warning("[LevelMakeUp] " + name() + ": no main camera to zoom");
@@ -346,7 +426,20 @@ float LevelMakeUp::ZoomCamera(float zoom) {
     hasStartOrtho_ = true;
   }
   const float current = camera->orthographicSize;
-  const float target = LevelServices::OriginOrthoByScreen(levelStartOrtho_) / zoom;
+  const float base = LevelServices::OriginOrthoByScreen(levelStartOrtho_);
+  float target = base / zoom;
+  // A step zooms in only as far as its tool and every zone stay in view on this screen (a
+  // tall phone is narrow, and the HUD covers its top and bottom), never further out than the
+  // unzoomed view.
+  engine::Bounds2D shown;
+  if (step && target < base && StepBounds(*step, shown)) {
+    const engine::Vector3 eye = camera->transform()->position();
+    const float aspect = std::max(camera->aspect(), 0.01f);
+    const float side = std::max(shown.max.x - eye.x, eye.x - shown.min.x) + kFitMargin;
+    const float needed = std::max({side / aspect, (shown.max.y - eye.y + kFitMargin) / (1 - 2 * kHudTop),
+                                   (eye.y - shown.min.y + kFitMargin) / (1 - 2 * kHudBottom)});
+    target = std::max(target, std::min(base, needed));
+  }
   const float seconds = std::fabs(current - target) * kZoomSecondsPerUnit;
   engine::Tweens::To(camera, &camera->orthographicSize, target, seconds);
   return seconds;
@@ -354,7 +447,7 @@ float LevelMakeUp::ZoomCamera(float zoom) {
 
 engine::Routine LevelMakeUp::DisplayIntro(bool skip) {
   if (!CurrentStepData()) co_return;
-  if (!skip) co_await engine::WaitSeconds(ZoomCamera(CurrentStepData()->zoomIn));
+  if (!skip) co_await engine::WaitSeconds(ZoomCamera(CurrentStepData()->zoomIn, CurrentStepData()));
 
   MakeupStepData* step = CurrentStepData();
   if (!step) co_return;
@@ -441,7 +534,7 @@ engine::Routine LevelMakeUp::DisplayFinal(bool skip) {
 // --- Win ------------------------------------------------------------------------------------
 
 engine::Routine LevelMakeUp::HandleWin() {
-  co_await engine::WaitSeconds(ZoomCamera(zoomFinish));
+  co_await engine::WaitSeconds(ZoomCamera(zoomFinish, nullptr));
 
   auto fadeTo = [this](float alpha) {
     engine::SpriteRenderer* fade = fadeWin.get();

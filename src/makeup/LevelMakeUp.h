@@ -154,8 +154,9 @@ class LevelMakeUp : public engine::Component {
 
   // The point every distance test and scratch of the current step uses.
   bool WorkingPoint(const MakeupStepData& step, engine::Vector3& out) const;
-  // Tweens the camera to origin / zoom over |c - t| x 0.3 s; returns how long that takes.
-  float ZoomCamera(float zoom);
+  // Tweens the camera to origin / zoom over |c - t| x 0.3 s; returns how long that takes. With
+  // a step, a zoom in stops where the step's tool and zones still fit on the screen.
+  float ZoomCamera(float zoom, const MakeupStepData* step);
   // Hides the tool by a delayed call (real time) that belongs to the tool: the next step that
   // takes the tool cancels it.
   static void HideToolAfter(const engine::Ref<DragDrop>& tool, float seconds);

@@ -65,7 +65,7 @@ TEST_F(LevelFlowTest, SetupHidesToolsAndFirstZonesStopsTrackedSoundsAndPostsHide
 }
 
 TEST_F(LevelFlowTest, IntroZoomsPlaysTheIntroDropsTheToolAndHandsOverToIdle) {
-  DragDrop* bottle = MakeTool("Bottle", {3, -3, 0});
+  DragDrop* bottle = MakeTool("Bottle", {0.5f, -1.5f, 0});  // in view at the zoom
   MakeupStepInfo* cheek = MakeZone("Cheek", {0, 0, 0});
   MakeupStepData& s = AddStep(MakeupStep::FOUNDATION, MakeupStepType::DRAG, bottle, {cheek});
   s.zoomIn = 1.25f;                                                // 5 -> 4: 0.3 s
@@ -95,11 +95,11 @@ TEST_F(LevelFlowTest, IntroZoomsPlaysTheIntroDropsTheToolAndHandsOverToIdle) {
   ASSERT_TRUE(RunUntil([&] { return bottle->gameObject()->activeSelf(); }, 2));
   EXPECT_NEAR(Now() - intro, 1.5 + kFrame, kSlack);
   EXPECT_EQ(CurrentAnimation(toolSkeleton), "idle") << "the setup animation loops while falling";
-  EXPECT_GT(bottle->transform()->position().y, -3.0f) << "it falls in from above";
+  EXPECT_GT(bottle->transform()->position().y, -1.5f) << "it falls in from above";
 
   ASSERT_TRUE(RunUntil([&] { return CurrentAnimation(toolSkeleton) == "action"; }, 1));
   EXPECT_NEAR(Now() - intro, 1.6 + kFrame, kSlack);
-  EXPECT_NEAR(bottle->transform()->position().y, -3.0f, 1e-4);
+  EXPECT_NEAR(bottle->transform()->position().y, -1.5f, 1e-4);
   EXPECT_TRUE(bottle->isLock);
   EXPECT_EQ(level_->gameState, GameState::INTRO);
 
@@ -216,6 +216,52 @@ TEST_P(LevelSharedToolTest, AToolTakenByTheNextStepIsNoLongerFlownAwayOrHiddenBy
 
 INSTANTIATE_TEST_SUITE_P(PlayedOrResumed, LevelSharedToolTest, testing::Bool());
 
+// A fault once seen on tall phones: a zoomed step left its tool or a zone beyond the edge of
+// the screen. The zoom stops where the tool at home and every zone still fit on this screen,
+// clear of the HUD's bars; a step whose things fit zooms as authored, and none zooms further out
+// than the unzoomed view.
+struct ZoomCase {
+  const char* what;
+  Vector3 toolHome;
+  Vector3 zoneAt;
+  float expected;  // orthographic size at the step's first playable frame
+};
+
+class LevelZoomFitTest : public LevelTest, public testing::WithParamInterface<ZoomCase> {};
+
+TEST_P(LevelZoomFitTest, AZoomedStepKeepsItsToolAndZonesOnScreen) {
+  const ZoomCase& c = GetParam();
+  engine::Screen::Current() = {540, 960, 160};  // 9:16, 0.5625 wide per unit of height
+  DragDrop* brush = MakeTool("Brush", c.toolHome, false);
+  auto* picture = brush->gameObject()->AddComponent<engine::SpriteRenderer>();
+  picture->sprite = engine::Sprite::FromImage(Square(10), "brush", 20);  // half a unit square
+  MakeupStepInfo* cheek = MakeZone("Cheek", c.zoneAt);
+  AddStep(MakeupStep::BLUSH, MakeupStepType::DRAG, brush, {cheek}).zoomIn = 2;  // 5 / 2 = 2.5 as authored
+  PlayToIdle();
+  EXPECT_NEAR(camera_->orthographicSize, c.expected, 0.01f) << c.what;
+  if (c.expected < 5) {  // everything fitted: all of it is in view, clear of the bars
+    const float h = camera_->orthographicSize, w = h * camera_->aspect();
+    for (Vector3 p : {c.toolHome + Vector3{0.25f, 0.25f, 0}, c.toolHome - Vector3{0.25f, 0.25f, 0}, c.zoneAt}) {
+      EXPECT_LE(std::abs(p.x), w) << c.what;
+      EXPECT_LE(p.y, h * (1 - 2 * 0.11f)) << c.what;
+      EXPECT_GE(p.y, -h * (1 - 2 * 0.08f)) << c.what;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, LevelZoomFitTest,
+    testing::Values(ZoomCase{"everything near the middle", {0.5f, -1, 0}, {0, 0.5f, 0}, 2.5f},
+                    ZoomCase{"the tool at the side", {2, -1, 0}, {0, 0.5f, 0}, (2 + 0.25f + 0.2f) / 0.5625f},
+                    ZoomCase{"a zone low on the face", {0.5f, -1, 0}, {0, -3.5f, 0}, (3.5f + 0.2f) / 0.84f},
+                    ZoomCase{"the tool beyond the unzoomed view", {4, -1, 0}, {0, 0, 0}, 5}),
+    [](const testing::TestParamInfo<ZoomCase>& param) {
+      std::string name;
+      for (const char* p = param.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
 TEST_F(LevelFlowTest, ShowerFinalWaitsASecondAndNoseFinalHidesEachZonesSecondChild) {
   DragDrop* shower = MakeTool("Shower", {3, -3, 0});
   DragDrop* pen = MakeTool("Pen", {-3, -3, 0});
@@ -295,7 +341,7 @@ TEST_F(LevelFlowTest, WinZoomsOutFadesThroughBlackChangesTheBackgroundThenWins) 
   LevelServices::State().originOrthoByScreen = [] { return 6.0f; };
   level_->zoomFinish = 0.8f;  // 6 / 0.8 = 7.5
   level_->finishAnim = Anim("girl", "happy");
-  DragDrop* pen = MakeTool("Pen", {3, -3, 0});
+  DragDrop* pen = MakeTool("Pen", {1, -2, 0});
   MakeupStepInfo* lip = MakeZone("Lip", {0, -2, 0});
   AddStep(MakeupStep::LIPSTICK, MakeupStepType::DRAG, pen, {lip}).zoomIn = 1.2f;  // 6 / 1.2 = 5: no zoom
 
