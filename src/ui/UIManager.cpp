@@ -211,13 +211,17 @@ engine::Routine UIManager::ScreenSizeRoutine() {
   FitCamera();
 }
 
-void UIManager::FitCamera() {
+void UIManager::FitCamera(bool refit) {
   const engine::Screen& screen = engine::Screen::Current();
   bool matchHeight = false;
   const float halfHeight =
       FitHalfHeight(static_cast<float>(screen.width), static_cast<float>(screen.height), &matchHeight);
-  if (engine::Camera* camera = mainCamera()) camera->orthographicSize = halfHeight;
-  if (matchHeight)
+  // Fitted again after a resize, the camera keeps the zoom a step gave it: a window made
+  // narrower or taller still shows what the step zoomed in on.
+  const float before = S().originOrthoByScreen;
+  if (engine::Camera* camera = mainCamera())
+    camera->orthographicSize = refit && before > 0 ? camera->orthographicSize * halfHeight / before : halfHeight;
+  if (matchHeight && !refit)  // the interface keeps its scaling once measured
     if (engine::CanvasScaler* scaler = canvasScaler.get()) scaler->matchWidthOrHeight = 1;
   S().originOrthoByScreen = halfHeight;
 }
@@ -242,6 +246,7 @@ void UIManager::LateUpdate() {
   const UIScreenRect now = Measure(*rect);
   if (DistanceSq(now.size, recorded->size) < 1e-10f && DistanceSq(now.position, recorded->position) < 1e-10f) return;
   UpdateUIScreenRect();
+  if (S().originOrthoByScreen > 0) FitCamera(true);  // not before the first fit
   CheckDeviceOrientation();
   OnSizeChanged.Invoke();
 }

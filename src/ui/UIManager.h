@@ -130,7 +130,8 @@ class UIManager : public engine::Component {
  private:
   engine::Routine ScreenSizeRoutine();
   engine::Routine OrientationRoutine();
-  void FitCamera();
+  // The camera's size for the screen's proportions; `refit` after a resize keeps its zoom.
+  void FitCamera(bool refit = false);
 };
 
 const char* ToString(UIManager::Orientation orientation);

@@ -110,6 +110,20 @@ TEST_F(UIManagerTest, ALaterChangeOfTheInterfaceRectangleRescalesAndTellsListene
   EXPECT_EQ(changes, 1) << "only a change is reported";
 }
 
+// A window made taller and narrower while a step is zoomed in (5 / 1.25 = 6 on the design's
+// 7.5): the camera is fitted to the new proportions and keeps the step's zoom, so the sides of
+// what the step shows do not fall off the screen.
+TEST_F(UIManagerTest, AResizedScreenIsFittedAgainAndKeepsTheCamerasZoom) {
+  Start(1080, 1920);
+  camera_->orthographicSize = 6;
+  engine::Screen::Current() = {900, 2100, 320};  // 9:21
+  Frames(2);
+  const float fitted = 7.5f * (2100.0f / 900.0f) / (16.0f / 9.0f);
+  EXPECT_NEAR(UIManager::originOrthoByScreen(), fitted, 1e-3);
+  EXPECT_NEAR(camera_->orthographicSize, 6 * fitted / 7.5f, 1e-3);
+  EXPECT_NEAR(camera_->orthographicSize * camera_->aspect(), 6 * 1080.0f / 1920.0f, 1e-3) << "the same width";
+}
+
 TEST_F(UIManagerTest, VersionLabelAndStorePagePerPlatform) {
   engine::Services::Get().device().version = "1.2";
   Start(1080, 1920);
