@@ -47,7 +47,7 @@ CommandLine Autoplay(const fs::path& data) {
   o.assetsDir = testing_support::AssetsDir();
   o.dataDir = data;
   o.maxGameSeconds = 300;
-  // LUMORA_LEVEL_SHOTS=DIR keeps a picture of every step's final phase, to look at the levels.
+  // LUMORA_LEVEL_SHOTS=DIR keeps pictures of every step (first playable frame, final phase) to look at.
   if (const char* shots = std::getenv("LUMORA_LEVEL_SHOTS")) o.screenshotDir = fs::path(shots);
   return o;
 }
