@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "core/EventDispatcher.h"
 #include "data/StageData.h"
@@ -149,7 +150,20 @@ void LevelMakeUp::HandleMainSubStep() {
     to = first + h;
   }
   to = std::min(to, static_cast<int32_t>(stepDatas.size()));
-  if (from < to) stepDatas.erase(stepDatas.begin() + from, stepDatas.begin() + to);
+  if (from >= to) return;
+  // The dropped steps' spots (wrinkles shown from the start) go with them: no step of this
+  // playthrough will treat them, so they must not stay on the face to the end.
+  std::vector<engine::Ref<MakeupStepInfo>> dropped;
+  for (int32_t i = from; i < to; ++i)
+    for (const auto& zone : stepDatas[static_cast<size_t>(i)].stepInfo)
+      if (zone && zone->hideScratch) dropped.push_back(zone);
+  stepDatas.erase(stepDatas.begin() + from, stepDatas.begin() + to);
+  for (const auto& zone : dropped) {
+    const bool kept = std::any_of(stepDatas.begin(), stepDatas.end(), [&](const MakeupStepData& other) {
+      return std::find(other.stepInfo.begin(), other.stepInfo.end(), zone) != other.stepInfo.end();
+    });
+    if (!kept) zone->gameObject()->SetActive(false);
+  }
 }
 
 // --- Item choices ---------------------------------------------------------------------------

@@ -301,6 +301,25 @@ INSTANTIATE_TEST_SUITE_P(Runs, LevelMainSubStepTest,
                                          SubStepCase{3, false, {"shadow1", "shadow2"}},
                                          SubStepCase{1, false, {"shadow0"}}, SubStepCase{1, true, {}}));
 
+// Fault: the wrinkles of the half of a run the level dropped stayed on the face to the win.
+TEST_F(LevelProgressTest, TheSpotsOfTheDroppedHalfOfARunGoWithIt) {
+  AddStep(MakeupStep::FOUNDATION, MakeupStepType::DRAG, nullptr, {});
+  std::vector<MakeupStepInfo*> wrinkles;
+  for (int i = 0; i < 4; ++i) {
+    wrinkles.push_back(MakeZone("Wrinkle" + std::to_string(i), {static_cast<float>(i), 1, 0}));
+    wrinkles.back()->hideScratch = true;
+    AddStep(MakeupStep::BOTOX, MakeupStepType::DRAG, nullptr, {wrinkles.back()}).mainSubStep = true;
+  }
+  root_->SetActive(true);
+  level_->isContinueSpecialStep = false;  // skipped: the second half stays
+  level_->currentStep = 1;
+  level_->HandleMainSubStep();
+  EXPECT_FALSE(wrinkles[0]->gameObject()->activeSelf());
+  EXPECT_FALSE(wrinkles[1]->gameObject()->activeSelf());
+  EXPECT_TRUE(wrinkles[2]->gameObject()->activeSelf()) << "still to be treated";
+  EXPECT_TRUE(wrinkles[3]->gameObject()->activeSelf());
+}
+
 // Foundation, the special brace, a run of four eye-shadow sub steps, blush; each step has a
 // tool of its own, as level content does (a tool flying off must not be the next step's).
 class LevelSpecialRunTest : public LevelProgressTest {
