@@ -584,8 +584,8 @@ class Reader {
       } else {
         uint8_t t;
         if (!U8(t)) return false;
-        // Strings, references and nulls (nearly every member that is not a number) without
-        // the general record reader.
+        // Strings, references, nulls and enumeration values of known classes (nearly every
+        // member that is not a number) without the general record reader.
         if (t == kObjectString) {
           if (!StringRecord(v)) return false;
         } else if (t == kMemberReference && Remaining() >= 4) {
@@ -595,6 +595,8 @@ class Reader {
           v = {Value::Ref, 0, ref};
         } else if (t == kObjectNull) {
           v.kind = Value::Null;
+        } else if (t == kClassWithId && depth < kMaxDepth) {
+          if (!ClassRecord(t, v, depth + 1)) return false;
         } else if (!Record(t, v, depth + 1)) {
           return false;
         }
