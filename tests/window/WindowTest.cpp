@@ -129,7 +129,9 @@ class WindowTest : public ::testing::Test {
     Stop(game_);
     Stop(xvfb_);
   }
-  // Xvfb on a display number nobody uses (no lock file and no socket); false to skip.
+  // Xvfb on a display number nobody uses; false to skip. Another test run may pick the same
+  // free number at the same moment: the display is ours only once its lock file names our
+  // server, otherwise the next number is tried.
   bool StartDisplay() {
     xvfb_path_ = FindOnPath("Xvfb");
     xdotool_ = FindOnPath("xdotool");
@@ -137,16 +139,31 @@ class WindowTest : public ::testing::Test {
     std::error_code ec;
     program_ = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "src/app/makeover";
     EXPECT_TRUE(fs::exists(program_)) << program_ << " is not built";
-    int number = -1;
-    for (int n = 73; n < 200 && number < 0; ++n)
-      if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        number = n;
-    EXPECT_GE(number, 0) << "no free X display number";
-    display_ = ":" + std::to_string(number);
-    xvfb_ = Spawn({xvfb_path_, display_, "-screen", "0", "800x1100x24", "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.log");
-    EXPECT_GT(xvfb_, 0);
-    EXPECT_TRUE(PollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); }, std::chrono::seconds(10)))
-        << "Xvfb did not start: " << ReadFile(dir_.path() / "xvfb.log");
+    for (int n = 73; n < 200; ++n) {
+      const fs::path lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(lock) || fs::exists(socket)) continue;
+      display_ = ":" + std::to_string(n);
+      xvfb_ = Spawn({xvfb_path_, display_, "-screen", "0", "800x1100x24", "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.log");
+      if (xvfb_ <= 0) break;
+      bool exited = false;
+      const auto ours = [&] {
+        const std::string text = ReadFile(lock);
+        const auto digits = text.find_first_of("0123456789");
+        return fs::exists(socket) && digits != std::string::npos && std::stol(text.substr(digits)) == xvfb_;
+      };
+      PollUntil(
+          [&] {
+            int status = 0;
+            exited = ::waitpid(xvfb_, &status, WNOHANG) == xvfb_;
+            return exited || ours();
+          },
+          std::chrono::seconds(10));
+      if (!exited && ours()) return true;
+      if (exited) xvfb_ = -1;
+      else Stop(xvfb_);  // never came up: another number
+    }
+    ADD_FAILURE() << "Xvfb did not start on any free display: " << ReadFile(dir_.path() / "xvfb.log");
     return true;
   }
   // Starts the program in the window with `args`; its output goes to `log`.
