@@ -19,6 +19,7 @@
 #include "platform/log/Log.h"
 #include "platform/services/Services.h"
 #include "support/EngineFixture.h"
+#include "AppRun.h"
 
 namespace {
 
@@ -28,17 +29,7 @@ using lumora::CommandLine;
 using lumora::LevelOutcome;
 using testing_support::TempDir;
 
-struct Outcome {
-  int code = 0;
-  std::string out, err;
-  std::vector<LevelOutcome> levels;
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out_lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) out_lines.push_back(line);
-    return out_lines;
-  }
-};
+using app_test::Outcome;
 
 CommandLine Autoplay(const fs::path& data) {
   CommandLine o;
@@ -52,15 +43,7 @@ CommandLine Autoplay(const fs::path& data) {
   return o;
 }
 
-Outcome PlayGame(const CommandLine& o) {
-  engine::Log::SetConsole(false);
-  std::ostringstream out, err;
-  Outcome r;
-  r.code = App::Run(o, lumora::ServicesOptions{}, std::chrono::steady_clock::now(), out, err, &r.levels);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+Outcome PlayGame(const CommandLine& o) { return app_test::RunApp(o); }
 
 // Lines of a JSON-lines file of the data folder whose text holds every one of `parts`.
 size_t CountLines(const fs::path& file, std::initializer_list<std::string> parts) {

@@ -13,6 +13,7 @@
 #include "platform/log/Log.h"
 #include "platform/render/Image.h"
 #include "support/EngineFixture.h"
+#include "AppRun.h"
 
 using lumora::App;
 using lumora::CommandLine;
@@ -21,20 +22,8 @@ using testing_support::TempDir;
 
 namespace {
 
-struct Outcome {
-  int code = 0;
-  std::string out, err;
-};
-
-Outcome RunApp(const CommandLine& o, lumora::ServicesOptions services = {}) {
-  engine::Log::SetConsole(false);
-  std::ostringstream out, err;
-  Outcome r;
-  r.code = App::Run(o, services, std::chrono::steady_clock::now(), out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+using app_test::Outcome;
+using app_test::RunApp;
 
 CommandLine Headless(const TempDir& data) {
   CommandLine o;

@@ -147,12 +147,12 @@ std::vector<uint8_t> Picture() {
   return image.EncodePng();
 }
 
-class Host : public engine::Component {};
+class DownloadHost : public engine::Component {};
 
 class FileExtendDownload : public testing_support::EngineTest {
  protected:
   FileExtendDownload() : server_(Picture()) {
-    host_ = engine::GameObject::Create("Host")->AddComponent<Host>();
+    host_ = engine::GameObject::Create("Host")->AddComponent<DownloadHost>();
     // Game time stands still while the network answers: the stall clock only runs where a test
     // says so, however slowly the machine serves the bytes.
     clock().SetTimeScale(0);
@@ -186,7 +186,7 @@ class FileExtendDownload : public testing_support::EngineTest {
   }
 
   TinyHttpServer server_;
-  Host* host_ = nullptr;
+  DownloadHost* host_ = nullptr;
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ using lumora::StageStepData;
 
 namespace {
 
-std::filesystem::path Vectors() { return testing_support::SaveVectors(); }
+using testing_support::SaveVectors;
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -60,12 +60,12 @@ GameData SampleGraph() {
 
 TEST(GameDataFormat, ReadsEveryReferenceFileAsTheReferenceToolDoes) {
   for (const char* name : testing_support::kSaveScenarios) {
-    const auto bytes = ReadBytes(Vectors() / (std::string(name) + ".gd"));
+    const auto bytes = ReadBytes(SaveVectors() / (std::string(name) + ".gd"));
     ASSERT_FALSE(bytes.empty()) << name;
     std::string error;
     const auto data = GameDataFormat::Read(bytes, &error);
     ASSERT_TRUE(data) << name << ": " << error;
-    EXPECT_EQ(GameDataFormat::ToCanonicalJson(*data), ReadText(Vectors() / (std::string(name) + ".json"))) << name;
+    EXPECT_EQ(GameDataFormat::ToCanonicalJson(*data), ReadText(SaveVectors() / (std::string(name) + ".json"))) << name;
   }
 }
 
@@ -103,7 +103,7 @@ TEST(GameDataFormat, AStageListedTwiceIsWrittenOnceAndReadBackAsOneRecord) {
 
 TEST(GameDataFormat, CanonicalJsonRoundTripsThroughFromJson) {
   for (const char* name : {"typical", "unicode", "capacity"}) {
-    const std::string json = ReadText(Vectors() / (std::string(name) + ".json"));
+    const std::string json = ReadText(SaveVectors() / (std::string(name) + ".json"));
     std::string error;
     const auto data = GameDataFormat::FromJson(json, &error);
     ASSERT_TRUE(data) << name << ": " << error;
@@ -161,7 +161,7 @@ TEST(GameDataFormat, FromJsonNamesTheBadPlace) {
 }
 
 TEST(GameDataFormat, EveryTruncationFailsCleanly) {
-  const auto bytes = ReadBytes(Vectors() / "typical.gd");
+  const auto bytes = ReadBytes(SaveVectors() / "typical.gd");
   for (size_t n = 0; n + 1 < bytes.size(); ++n) {
     std::string error;
     EXPECT_FALSE(GameDataFormat::Read(std::span(bytes.data(), n), &error)) << n;
@@ -170,7 +170,7 @@ TEST(GameDataFormat, EveryTruncationFailsCleanly) {
 }
 
 TEST(GameDataFormat, RandomDamageNeverCrashesOrHangs) {
-  const auto original = ReadBytes(Vectors() / "typical.gd");
+  const auto original = ReadBytes(SaveVectors() / "typical.gd");
   std::mt19937 rng(1234);
   int refused = 0;
   for (int round = 0; round < 3000; ++round) {

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Vectors() { return testing_support::SaveVectors(); }
+using testing_support::SaveVectors;
 
 std::string Text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -49,9 +49,9 @@ ToolRun Tool(const std::vector<std::string>& args) {
 
 TEST(SaveTool, DumpPrintsEveryReferenceFileAsTheReferenceToolDoes) {
   for (const char* name : testing_support::kSaveScenarios) {
-    const ToolRun r = Tool({"save", "dump", (Vectors() / (std::string(name) + ".gd")).string()});
+    const ToolRun r = Tool({"save", "dump", (SaveVectors() / (std::string(name) + ".gd")).string()});
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-    EXPECT_EQ(r.out, Text(Vectors() / (std::string(name) + ".json"))) << name;
+    EXPECT_EQ(r.out, Text(SaveVectors() / (std::string(name) + ".json"))) << name;
   }
 }
 
@@ -59,7 +59,7 @@ TEST(SaveTool, WriteMakesASaveFileThatDumpsBackTheSame) {
   testing_support::TempDir dir;
   const fs::path out = dir.path() / "GameData.gd";
   for (const char* name : {"typical", "unicode"}) {
-    const std::string json = (Vectors() / (std::string(name) + ".json")).string();
+    const std::string json = (SaveVectors() / (std::string(name) + ".json")).string();
     const ToolRun w = Tool({"write", json, out.string()});  // "save" may be left out
     ASSERT_EQ(w.status, 0) << w.err;
     EXPECT_NE(w.out.find("wrote " + out.string()), std::string::npos);
@@ -67,7 +67,7 @@ TEST(SaveTool, WriteMakesASaveFileThatDumpsBackTheSame) {
     ASSERT_EQ(d.status, 0) << d.err;
     EXPECT_EQ(d.out, Text(json)) << name;
   }
-  EXPECT_EQ(Tool({"save", "dump", out.string() + ".bak"}).out, Text(Vectors() / "typical.json"))
+  EXPECT_EQ(Tool({"save", "dump", out.string() + ".bak"}).out, Text(SaveVectors() / "typical.json"))
       << "the file written over is kept as the backup, as the game's own save does";
   EXPECT_FALSE(fs::exists(out.string() + ".tmp"));
 }
@@ -89,7 +89,7 @@ TEST(SaveTool, MistakesGetOneLineAndExitOne) {
       {{"save", "dump", (dir.path() / "none.gd").string()}, "none.gd: no such file"},
       {{"save", "dump", notSave.string()}, "notes.txt: not a save file"},
       {{"save", "write", badJson.string(), (dir.path() / "o.gd").string()}, "bad.json: /stages/0/level: expected an integer"},
-      {{"save", "write", (Vectors() / "typical.json").string(), (notSave / "o.gd").string()}, "save write: "},
+      {{"save", "write", (SaveVectors() / "typical.json").string(), (notSave / "o.gd").string()}, "save write: "},
   };
   for (const Case& c : cases) {
     const ToolRun r = Tool(c.args);

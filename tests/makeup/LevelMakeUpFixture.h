@@ -40,6 +40,9 @@ using namespace lumora;
 using engine::GameObject;
 using engine::Vector3;
 
+using testing_support::kFrame;
+constexpr double kSlack = 4 * kFrame;  // each wait may end up to a frame late
+
 inline std::shared_ptr<const engine::AnimationReference> Anim(const std::string& skeleton, const std::string& name) {
   return engine::AnimationReference::Make(skeleton, name);
 }

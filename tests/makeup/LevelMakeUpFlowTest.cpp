@@ -11,9 +11,6 @@ using namespace makeup_test;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-constexpr double kSlack = 4 * kFrame;  // each wait may end up to a frame late
-
 class LevelFlowTest : public LevelTest {
  protected:
   const engine::Attachment* Shown(const char* slot) { return character_->Skeleton()->FindSlot(slot)->attachment; }

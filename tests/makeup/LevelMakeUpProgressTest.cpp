@@ -11,7 +11,7 @@ using engine::LogLevel;
 
 namespace {
 
-int32_t Id(MakeupStep s) { return static_cast<int32_t>(s); }
+int32_t StepId(MakeupStep s) { return static_cast<int32_t>(s); }
 
 class LevelProgressTest : public LevelTest {
  protected:
@@ -49,7 +49,7 @@ TEST_F(LevelProgressTest, EveryCompletedStepIsAppendedAndWritten) {
   ASSERT_TRUE(RunUntil([&] { return IndexOf("WinLevel") < posted_.size(); }, 8));
   ASSERT_TRUE(stage_->saveStep.has_value());
   EXPECT_EQ(*stage_->saveStep,
-            (std::vector<StageStepData>{{0, Id(MakeupStep::FOUNDATION)}, {1, Id(MakeupStep::BLUSH)}}));
+            (std::vector<StageStepData>{{0, StepId(MakeupStep::FOUNDATION)}, {1, StepId(MakeupStep::BLUSH)}}));
   EXPECT_EQ(saves_, 2);
 }
 
@@ -65,7 +65,7 @@ TEST_F(LevelProgressTest, ASavedLevelReplaysItsStepsSilentlyAndGoesOnWithTheNext
   AddStep(MakeupStep::NOSE, MakeupStepType::DRAG, pen, {nose}).finalAnimData = {
       {character_, Anim("girl", "happy"), false}};
   AddStep(MakeupStep::LIPSTICK, MakeupStepType::DRAG, pen, {MakeZone("Lip", {0, -2, 0})});
-  stage_->saveStep = std::vector<StageStepData>{{0, Id(MakeupStep::FOUNDATION)}, {1, Id(MakeupStep::NOSE)}};
+  stage_->saveStep = std::vector<StageStepData>{{0, StepId(MakeupStep::FOUNDATION)}, {1, StepId(MakeupStep::NOSE)}};
 
   StartLevel();
   ASSERT_TRUE(RunUntil([&] { return !level_->isSetup; }, 2));
@@ -95,7 +95,7 @@ TEST_F(LevelProgressTest, AnEntryForAnotherTreatmentIsSkippedAndARecordToTheEndW
   AddStep(MakeupStep::FOUNDATION, MakeupStepType::DRAG, pen, {MakeZone("A", {0, 0, 0})}).changeSlot = {{"bow", ""}};
   AddStep(MakeupStep::BLUSH, MakeupStepType::DRAG, pen, {MakeZone("B", {0, 1, 0})}).changeSlot = {
       {"mask", "mask_clay"}};
-  stage_->saveStep = std::vector<StageStepData>{{0, Id(MakeupStep::LIPSTICK)}, {1, Id(MakeupStep::BLUSH)}};
+  stage_->saveStep = std::vector<StageStepData>{{0, StepId(MakeupStep::LIPSTICK)}, {1, StepId(MakeupStep::BLUSH)}};
   StartLevel();
   ASSERT_TRUE(RunUntil([&] { return IndexOf("WinLevel") < posted_.size(); }, 5));
   EXPECT_NE(Shown("bow"), nullptr) << "step 0 was not replayed";
@@ -156,7 +156,7 @@ TEST_F(LevelChoiceTest, ChoosingPlaysTheItemSwappingShowsAnotherConfirmingSavesI
   EXPECT_EQ(posted_.size(), asked + 1) << "asked again 1.5 s after the swap";
 
   bus().PostEvent(EventID::ConfirmItem);
-  EXPECT_EQ(stage_->saveStep->back(), (StageStepData{1, Id(MakeupStep::LIPSTICK)})) << "the item shown is saved";
+  EXPECT_EQ(stage_->saveStep->back(), (StageStepData{1, StepId(MakeupStep::LIPSTICK)})) << "the item shown is saved";
   EXPECT_EQ(level_->currentMultipleStep, 0);
   ASSERT_TRUE(RunUntilState(GameState::INTRO, 2));
   EXPECT_EQ(level_->currentStep, 4);
@@ -219,7 +219,7 @@ TEST_F(LevelChoiceTest, ConfirmingTheLastChoiceWinsWithoutAnAdvert) {
 
 TEST_F(LevelChoiceTest, ARestartAfterAConfirmedChoiceContinuesAfterTheWholeChoice) {
   Build();
-  stage_->saveStep = std::vector<StageStepData>{{0, Id(MakeupStep::FOUNDATION)}, {1, Id(MakeupStep::LIPSTICK)}};
+  stage_->saveStep = std::vector<StageStepData>{{0, StepId(MakeupStep::FOUNDATION)}, {1, StepId(MakeupStep::LIPSTICK)}};
   StartLevel();
   ASSERT_TRUE(RunUntil([&] { return !level_->isSetup; }, 2));
   EXPECT_EQ(level_->currentStep, 4);
@@ -363,17 +363,17 @@ TEST_F(LevelSpecialRunTest, TakingTheSpecialStepPlaysTheFirstHalfOfTheRunEachSte
   bus().PostEvent(EventID::ConfirmMainItem, true);
   EXPECT_TRUE(level_->isContinueSpecialStep);
   EXPECT_EQ(PlayToTheEnd(), (std::vector<std::string>{"BRACE", "shadow0", "shadow1", "BLUSH"}));
-  const int32_t es = Id(MakeupStep::EYE_SHADOW);
+  const int32_t es = StepId(MakeupStep::EYE_SHADOW);
   EXPECT_EQ(
       *stage_->saveStep,
       (std::vector<StageStepData>{
-          {0, Id(MakeupStep::FOUNDATION)}, {1, Id(MakeupStep::BRACE)}, {2, es}, {3, es}, {4, Id(MakeupStep::BLUSH)}}));
+          {0, StepId(MakeupStep::FOUNDATION)}, {1, StepId(MakeupStep::BRACE)}, {2, es}, {3, es}, {4, StepId(MakeupStep::BLUSH)}}));
 }
 
 TEST_F(LevelSpecialRunTest, ResumingInsideAHalvedRunContinuesWithItsNextKeptStep) {
   Build();
   stage_->saveStep = std::vector<StageStepData>{
-      {0, Id(MakeupStep::FOUNDATION)}, {1, Id(MakeupStep::BRACE)}, {2, Id(MakeupStep::EYE_SHADOW)}};
+      {0, StepId(MakeupStep::FOUNDATION)}, {1, StepId(MakeupStep::BRACE)}, {2, StepId(MakeupStep::EYE_SHADOW)}};
   StartLevel();
   ASSERT_TRUE(RunUntil([&] { return !level_->isSetup; }, 2));
   EXPECT_TRUE(level_->isContinueSpecialStep) << "its entry says the player took it";
@@ -383,7 +383,7 @@ TEST_F(LevelSpecialRunTest, ResumingInsideAHalvedRunContinuesWithItsNextKeptStep
 
 TEST_F(LevelSpecialRunTest, ASpecialStepSkippedBeforeALaterSaveIsMovedToTheEndOnResume) {
   Build();
-  stage_->saveStep = std::vector<StageStepData>{{0, Id(MakeupStep::FOUNDATION)}, {1, Id(MakeupStep::EYE_SHADOW)}};
+  stage_->saveStep = std::vector<StageStepData>{{0, StepId(MakeupStep::FOUNDATION)}, {1, StepId(MakeupStep::EYE_SHADOW)}};
   StartLevel();
   ASSERT_TRUE(RunUntil([&] { return !level_->isSetup; }, 2));
   EXPECT_FALSE(level_->isContinueSpecialStep);

@@ -45,33 +45,33 @@ TEST_P(LevelCueTable, EachTreatmentPlaysItsClipOnce) {
   EXPECT_FALSE(SoundManager::State().listSoundPlaying->at(c.clip)->loop());
 }
 
-constexpr GameState I = GameState::INTRO, A = GameState::ACTION;
+constexpr GameState kIntro = GameState::INTRO, kAction = GameState::ACTION;
 
 INSTANTIATE_TEST_SUITE_P(
     Clips, LevelCueTable,
     testing::Values(
-        Cue{MakeupStep::SPRAY_MASK, I, "ngoay_mat_na_trong_bat"}, Cue{MakeupStep::FOUNDATION, I, "xit_kem_nen"},
-        Cue{MakeupStep::EYE_SHADOW, I, "co_danh_mat_1"}, Cue{MakeupStep::BLUSH, I, "co_danh_mat_1"},
-        Cue{MakeupStep::MASCARA, I, "rut_mascara_ra_khoi_lo"}, Cue{MakeupStep::APPLY_MEDICINE, I, "mo_nap_lo_thuoc"},
-        Cue{MakeupStep::BOTOX, I, "kim_tiem_intro"}, Cue{MakeupStep::MAKEUP_REMOVAL, I, "do_nuoc_tay_trang"},
-        Cue{MakeupStep::BRUSH_TEETH, I, "bop_kem_danh_rang"}, Cue{MakeupStep::LIPSTICK, I, ""},
-        Cue{MakeupStep::FACIAL_FOAM_SPRAY, A, "xit_bot_rua_mat"}, Cue{MakeupStep::FACIAL_SHOWER, A, ""},
-        Cue{MakeupStep::SPRAY_MASK, A, "quet_mat_na_len_mat"}, Cue{MakeupStep::CONCEALER, A, "quet_mat_na_len_mat"},
-        Cue{MakeupStep::CUSHION, A, "quet_mat_na_len_mat"}, Cue{MakeupStep::CLEAR_MASK, A, "bot_bien_lau_mat"},
-        Cue{MakeupStep::FOUNDATION, A, "danh_kem_nen"}, Cue{MakeupStep::EYE_SHADOW, A, "danh_mat_2"},
-        Cue{MakeupStep::EYE_BROWN_LINER, A, "ke_long_may"}, Cue{MakeupStep::MASCARA, A, "chuot_mascara"},
-        Cue{MakeupStep::LIPSTICK, A, "danh_son"}, Cue{MakeupStep::LIP_BAM, A, "danh_son"},
-        Cue{MakeupStep::BLUSH, A, "danh_ma"}, Cue{MakeupStep::CUCUMBER, A, "dem_nguoc_3s"},
-        Cue{MakeupStep::LICE_SPRAY, A, "xit_ran"}, Cue{MakeupStep::RAZOR, A, "cao_rau"},
-        Cue{MakeupStep::MAGGOTS_TWEEZERS, A, ""}, Cue{MakeupStep::APPLY_MEDICINE, A, "boi_thuoc"},
-        Cue{MakeupStep::FACEPAINTING, A, ""}, Cue{MakeupStep::EYESLASHES, A, ""},
-        Cue{MakeupStep::SPRAY_FOUNDATION, A, "xit_kem_nen"}, Cue{MakeupStep::SHAMPPOO, A, "xit_kem_nen"},
-        Cue{MakeupStep::BOTOX, A, "tiem_botox"}, Cue{MakeupStep::LIPOSUCTION, A, "tiem_botox"},
-        Cue{MakeupStep::COMB, A, "xoa_bot_goi_dau"}, Cue{MakeupStep::SCISSOR, A, "keo_cat_toc"},
-        Cue{MakeupStep::CONTACT_LENS, A, "deo_contact_lens"}, Cue{MakeupStep::LIP_SKIN, A, "giat_da_chet"},
-        Cue{MakeupStep::MAKEUP_REMOVAL, A, "tay_trang"}, Cue{MakeupStep::BRUSH_TEETH, A, "danh_rang"},
-        Cue{MakeupStep::WATER_TOOTHPICK, A, "tam_nuoc"}, Cue{MakeupStep::BRACE, A, "nieng_thanh_cong"},
-        Cue{MakeupStep::NOSE, A, ""}, Cue{MakeupStep::NONE, A, ""}),
+        Cue{MakeupStep::SPRAY_MASK, kIntro, "ngoay_mat_na_trong_bat"}, Cue{MakeupStep::FOUNDATION, kIntro, "xit_kem_nen"},
+        Cue{MakeupStep::EYE_SHADOW, kIntro, "co_danh_mat_1"}, Cue{MakeupStep::BLUSH, kIntro, "co_danh_mat_1"},
+        Cue{MakeupStep::MASCARA, kIntro, "rut_mascara_ra_khoi_lo"}, Cue{MakeupStep::APPLY_MEDICINE, kIntro, "mo_nap_lo_thuoc"},
+        Cue{MakeupStep::BOTOX, kIntro, "kim_tiem_intro"}, Cue{MakeupStep::MAKEUP_REMOVAL, kIntro, "do_nuoc_tay_trang"},
+        Cue{MakeupStep::BRUSH_TEETH, kIntro, "bop_kem_danh_rang"}, Cue{MakeupStep::LIPSTICK, kIntro, ""},
+        Cue{MakeupStep::FACIAL_FOAM_SPRAY, kAction, "xit_bot_rua_mat"}, Cue{MakeupStep::FACIAL_SHOWER, kAction, ""},
+        Cue{MakeupStep::SPRAY_MASK, kAction, "quet_mat_na_len_mat"}, Cue{MakeupStep::CONCEALER, kAction, "quet_mat_na_len_mat"},
+        Cue{MakeupStep::CUSHION, kAction, "quet_mat_na_len_mat"}, Cue{MakeupStep::CLEAR_MASK, kAction, "bot_bien_lau_mat"},
+        Cue{MakeupStep::FOUNDATION, kAction, "danh_kem_nen"}, Cue{MakeupStep::EYE_SHADOW, kAction, "danh_mat_2"},
+        Cue{MakeupStep::EYE_BROWN_LINER, kAction, "ke_long_may"}, Cue{MakeupStep::MASCARA, kAction, "chuot_mascara"},
+        Cue{MakeupStep::LIPSTICK, kAction, "danh_son"}, Cue{MakeupStep::LIP_BAM, kAction, "danh_son"},
+        Cue{MakeupStep::BLUSH, kAction, "danh_ma"}, Cue{MakeupStep::CUCUMBER, kAction, "dem_nguoc_3s"},
+        Cue{MakeupStep::LICE_SPRAY, kAction, "xit_ran"}, Cue{MakeupStep::RAZOR, kAction, "cao_rau"},
+        Cue{MakeupStep::MAGGOTS_TWEEZERS, kAction, ""}, Cue{MakeupStep::APPLY_MEDICINE, kAction, "boi_thuoc"},
+        Cue{MakeupStep::FACEPAINTING, kAction, ""}, Cue{MakeupStep::EYESLASHES, kAction, ""},
+        Cue{MakeupStep::SPRAY_FOUNDATION, kAction, "xit_kem_nen"}, Cue{MakeupStep::SHAMPPOO, kAction, "xit_kem_nen"},
+        Cue{MakeupStep::BOTOX, kAction, "tiem_botox"}, Cue{MakeupStep::LIPOSUCTION, kAction, "tiem_botox"},
+        Cue{MakeupStep::COMB, kAction, "xoa_bot_goi_dau"}, Cue{MakeupStep::SCISSOR, kAction, "keo_cat_toc"},
+        Cue{MakeupStep::CONTACT_LENS, kAction, "deo_contact_lens"}, Cue{MakeupStep::LIP_SKIN, kAction, "giat_da_chet"},
+        Cue{MakeupStep::MAKEUP_REMOVAL, kAction, "tay_trang"}, Cue{MakeupStep::BRUSH_TEETH, kAction, "danh_rang"},
+        Cue{MakeupStep::WATER_TOOTHPICK, kAction, "tam_nuoc"}, Cue{MakeupStep::BRACE, kAction, "nieng_thanh_cong"},
+        Cue{MakeupStep::NOSE, kAction, ""}, Cue{MakeupStep::NONE, kAction, ""}),
     [](const testing::TestParamInfo<Cue>& p) {
       return std::string(ToString(p.param.state)) + "_" + std::string(ToString(p.param.step));
     });

@@ -39,10 +39,9 @@ TEST_P(SwitchStateTable, CarriesOutExactlyTheAllowedRequests) {
   }
 }
 
-constexpr GameState N = GameState::NONE, In = GameState::INTRO, Id = GameState::IDLE, A = GameState::ACTION,
-                    F = GameState::FINAL, P = GameState::PAUSE;
-
 std::vector<Transition> AllTransitions() {
+  constexpr GameState N = GameState::NONE, In = GameState::INTRO, Id = GameState::IDLE, A = GameState::ACTION,
+                      F = GameState::FINAL, P = GameState::PAUSE;
   std::vector<Transition> out;
   for (GameState from : {N, In, Id, A, F, P}) {
     for (int32_t to : {0, 1, 2, 3, 4, 5, 7, -1}) {

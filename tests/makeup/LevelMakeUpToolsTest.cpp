@@ -15,9 +15,6 @@ using engine::LogLevel;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-constexpr double kSlack = 4 * kFrame;
-
 class LevelToolsTest : public LevelTest {
  protected:
   // A zone at `at` whose target has a child at `landing` (local to the target).

@@ -10,9 +10,6 @@ using engine::LogLevel;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-constexpr double kSlack = 4 * kFrame;
-
 class LevelZonesTest : public LevelTest {
  protected:
   // A prop skeleton whose "action" animation marks a zone's own reaction.

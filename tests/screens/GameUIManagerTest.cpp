@@ -39,7 +39,7 @@ using engine::RectTransform;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using testing_support::kFrame;
 
 class GameUIManagerTest : public testing_support::EngineTest {
  protected:

@@ -12,6 +12,9 @@
 
 namespace testing_support {
 
+// One frame of Frames(), in seconds.
+constexpr double kFrame = 1.0 / 60.0;
+
 // A temporary folder, removed with everything in it when the object goes.
 class TempDir {
  public:

@@ -23,7 +23,7 @@ std::string PythonWithFontTools() {
   return "";
 }
 
-std::string Tool() { return testing_support::Quoted((testing_support::SourceDir() / "tools" / "make_font_subsets.py").string()); }
+std::string FontTool() { return testing_support::Quoted((testing_support::SourceDir() / "tools" / "make_font_subsets.py").string()); }
 
 bool HaveSource() {
   return fs::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc") &&
@@ -35,7 +35,7 @@ bool HaveSource() {
 TEST(FontSubsets, TheCommittedFontsHoldExactlyWhatTheTableNeeds) {
   const std::string python = PythonWithFontTools();
   if (python.empty() || !HaveSource()) GTEST_SKIP() << "python3-fonttools or fonts-noto-cjk is not installed";
-  const RunResult run = RunCommand(python + " " + Tool() + " --check");
+  const RunResult run = RunCommand(python + " " + FontTool() + " --check");
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
@@ -47,7 +47,7 @@ TEST(FontSubsets, CheckNamesAStaleAndAMissingFont) {
   fs::copy_file(fonts / "NotoSansCJKjp-Lumora.ttf", dir.path() / "NotoSansCJKjp-Lumora.ttf");
   fs::copy_file(fonts / "NotoSansCJKkr-Lumora.ttf", dir.path() / "NotoSansCJKkr-Lumora.ttf");
   std::ofstream(dir.path() / "NotoSansCJKkr-Lumora.ttf", std::ios::app | std::ios::binary) << "x";
-  const RunResult run = RunCommand(python + " " + Tool() + " --check --fonts " + testing_support::Quoted(dir.path().string()));
+  const RunResult run = RunCommand(python + " " + FontTool() + " --check --fonts " + testing_support::Quoted(dir.path().string()));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output.find("NotoSansCJKjp-Lumora.ttf"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("NotoSansCJKkr-Lumora.ttf"), std::string::npos) << run.output;

@@ -19,7 +19,7 @@ using testing_support::RunCommand;
 
 namespace {
 
-fs::path Tool(const char* name = "make_levels.py") { return testing_support::SourceDir() / "tools" / name; }
+fs::path LevelsTool(const char* name = "make_levels.py") { return testing_support::SourceDir() / "tools" / name; }
 
 bool HavePython() { return RunCommand("python3 --version").status == 0; }
 
@@ -28,7 +28,7 @@ bool HavePython() { return RunCommand("python3 --version").status == 0; }
 TEST(LevelsTest, SourceReproducesTheCommittedTemplates) {
   if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
   for (const char* tool : {"make_levels.py", "make_drag_levels.py", "make_characters.py"}) {
-    const CommandResult run = RunCommand("python3 " + Quoted(Tool(tool).string()) + " --check");
+    const CommandResult run = RunCommand("python3 " + Quoted(LevelsTool(tool).string()) + " --check");
     EXPECT_EQ(run.status, 0) << tool << ": " << run.output;
   }
 }
@@ -40,7 +40,7 @@ TEST(LevelsTest, AnUnknownPartIsRefusedWithItsLine) {
   std::ofstream(source) << "# a level line and a broken one\nLevel_5 girl foam shower | fine\n"
                         << "Level_6 girl foam sparkle_dust | broken\n";
   const CommandResult run =
-      RunCommand("python3 " + Quoted(Tool().string()) + " --source " + Quoted(source.string()) + " --check");
+      RunCommand("python3 " + Quoted(LevelsTool().string()) + " --source " + Quoted(source.string()) + " --check");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("levels.txt:3"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("sparkle_dust"), std::string::npos) << run.output;

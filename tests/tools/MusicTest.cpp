@@ -21,7 +21,7 @@ using engine::AudioClip;
 
 namespace {
 
-fs::path Tool() { return testing_support::SourceDir() / "tools" / "make_music.py"; }
+fs::path MusicTool() { return testing_support::SourceDir() / "tools" / "make_music.py"; }
 
 using testing_support::CommandResult;
 using testing_support::Quoted;
@@ -37,7 +37,7 @@ class MusicTest : public testing_support::EngineTest {};
 
 TEST_F(MusicTest, ScoresReproduceTheCommittedTracks) {
   if (!HaveTools()) GTEST_SKIP() << "python3 or oggenc (vorbis-tools) is not installed";
-  const CommandResult run = RunCommand("python3 " + Quoted(Tool().string()) + " --check");
+  const CommandResult run = RunCommand("python3 " + Quoted(MusicTool().string()) + " --check");
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
@@ -87,7 +87,7 @@ TEST(MusicTool, BrokenScoresNameTheFileAndLine) {
   };
   for (const auto& c : cases) {
     std::ofstream(dir.path() / "bad.txt") << c.score;
-    const CommandResult run = RunCommand("python3 " + Quoted(Tool().string()) + " --scores " +
+    const CommandResult run = RunCommand("python3 " + Quoted(MusicTool().string()) + " --scores " +
                                          Quoted(dir.path().string()) + " --out " + Quoted(dir.path().string()));
     EXPECT_NE(run.status, 0) << c.score;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << "expected '" << c.message << "' in:\n" << run.output;

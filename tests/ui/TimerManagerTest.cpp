@@ -39,7 +39,7 @@ class ZeroDelayUser : public engine::Component {
   static int64_t Frame() { return engine::Engine::Get().clock().frameCount(); }
 };
 
-constexpr double kFrame = 1.0 / 60.0;
+using testing_support::kFrame;
 
 }  // namespace
 

@@ -29,7 +29,7 @@ using engine::RectTransform;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using testing_support::kFrame;
 
 class UIAnimationTest : public testing_support::EngineTest {
  protected:

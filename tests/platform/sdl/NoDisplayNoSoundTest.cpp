@@ -16,7 +16,15 @@
 #include "platform/sdl/SdlWindowBackend.h"
 #include "support/EngineFixture.h"
 
+// gcc says __SANITIZE_ADDRESS__, clang __has_feature(address_sanitizer).
 #if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_ASAN 1
+#endif
+#endif
+#if defined(LUMORA_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -87,7 +95,7 @@ TEST_F(NoDisplayNoSound, ADisplayThatIsNotThereIsNoDisplayEither) {
   env.Set("SDL_VIDEODRIVER", nullptr);
   engine::SdlWindowBackend window;
   std::string error;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMORA_ASAN)
   // The system's display libraries keep what they allocate while probing; not ours to free.
   __lsan::ScopedDisabler systemLibraries;
 #endif
