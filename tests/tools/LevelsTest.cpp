@@ -56,7 +56,7 @@ TEST(LevelsTest, HintAndDragItemsThatWaitForEachOtherAreRefusedWithTheLevelsLine
                         << "  item Hat props/party_hat 0.5 crown after=Glasses\n"
                         << "  item Glasses props/sunglasses 0.4 eyes after=Hat\n"
                         << "  item Nose props/clown_nose 1.3 nose\n";
-  const CommandResult run = RunCommand("python3 " + Quoted(Tool("make_drag_levels.py").string()) + " --source " +
+  const CommandResult run = RunCommand("python3 " + Quoted(LevelsTool("make_drag_levels.py").string()) + " --source " +
                                        Quoted(source.string()) + " --check");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("drag_levels.txt:2: Level_8: the items Hat, Glasses wait for each other"), std::string::npos)
