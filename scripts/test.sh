@@ -33,7 +33,13 @@ phase() {  # phase NAME: ends the phase before (prints its CPU time) and starts 
 }
 
 phase "build (default)"
-cmake --preset default >/dev/null
+# On CI (CI=true) the normal build keeps line tables only (-g1): backtraces keep their file and
+# line, and the compilers spend a third less. A developer's tree keeps its full debug info.
+default_flags=()
+if [[ ${CI:-} == true ]]; then
+  default_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+fi
+cmake --preset default "${default_flags[@]}" >/dev/null
 cmake --build --preset default -j "$jobs" --target lumora_plain_tests lumora_bench
 phase "tests (default)"
 ctest --preset default -j "$jobs" -L "external|window"
