@@ -11,6 +11,9 @@ struct CommandResult {
 };
 
 CommandResult RunCommand(const std::string& command);
+
+// Whether python3 runs on this machine (the tools' tests skip without it).
+inline bool HavePython() { return RunCommand("python3 --version").status == 0; }
 // The path in single quotes, for a shell command line.
 std::string Quoted(const std::string& path);
 

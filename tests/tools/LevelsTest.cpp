@@ -21,7 +21,7 @@ namespace {
 
 fs::path LevelsTool(const char* name = "make_levels.py") { return testing_support::SourceDir() / "tools" / name; }
 
-bool HavePython() { return RunCommand("python3 --version").status == 0; }
+using testing_support::HavePython;
 
 }  // namespace
 

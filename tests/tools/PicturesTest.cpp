@@ -31,7 +31,7 @@ using testing_support::RunCommand;
 
 std::string Quoted(const fs::path& path) { return testing_support::Quoted(path.string()); }
 
-bool HavePython() { return RunCommand("python3 --version").status == 0; }
+using testing_support::HavePython;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -17,15 +17,15 @@ using testing_support::RunCommand;
 
 namespace {
 
-std::string Tool() { return Quoted((testing_support::SourceDir() / "tools" / "make_sounds.py").string()); }
+std::string SoundsTool() { return Quoted((testing_support::SourceDir() / "tools" / "make_sounds.py").string()); }
 
-bool HavePython() { return RunCommand("python3 --version").status == 0; }
+using testing_support::HavePython;
 
 }  // namespace
 
 TEST(SoundsTest, RecipesReproduceTheCommittedClips) {
   if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
-  const CommandResult run = RunCommand("python3 " + Tool() + " --check");
+  const CommandResult run = RunCommand("python3 " + SoundsTool() + " --check");
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
@@ -33,7 +33,7 @@ TEST(SoundsTest, CheckNamesAMissingClipAndWritesNothing) {
   if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
   const testing_support::TempDir dir;
   const CommandResult run =
-      RunCommand("python3 " + Tool() + " lv8_intro --check --out " + Quoted(dir.path().string()));
+      RunCommand("python3 " + SoundsTool() + " lv8_intro --check --out " + Quoted(dir.path().string()));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("Sounds/GamePlay/lv8_intro.wav differs from what tools/sounds/voices.txt:"),
             std::string::npos)
