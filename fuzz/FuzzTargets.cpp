@@ -12,6 +12,7 @@
 #include "app/SceneLoading.h"
 #include "data/GameDataFormat.h"
 #include "makeup/LevelCheck.h"
+#include "platform/localization/LocalizationTable.h"
 #include "platform/log/Log.h"
 #include "platform/prefab/ComponentRegistry.h"
 #include "platform/prefab/Prefab.h"
@@ -186,12 +187,33 @@ void RemoteConfigFile(const uint8_t* data, size_t size) {
   FuzzCheck(result.ok || !result.errors.empty(), "a failed fetch says why");
 }
 
+void LocalizationTableFile(const uint8_t* data, size_t size) {
+  Quiet();
+  std::string error;
+  const auto table = engine::LocalizationTable::Read(Text(data, size), "Localization/Localization.csv", &error);
+  if (!table) {
+    FuzzCheck(error.rfind("Localization/Localization.csv:", 0) == 0, "a refused table names its file and line");
+    return;
+  }
+  const auto& languages = table->languages();
+  const auto& ids = table->ids();
+  for (size_t l = 0; l < languages.size(); ++l)
+    FuzzCheck(table->LanguageIndex(languages[l]) == static_cast<int>(l), "every language is found where it stands");
+  int line = 0;
+  for (size_t row = 0; row < ids.size(); ++row) {
+    FuzzCheck(table->IdIndex(ids[row]) == static_cast<int>(row), "every identifier is found where it stands");
+    FuzzCheck(table->LineOf(static_cast<int>(row)) > line, "rows stand on later and later lines");
+    line = table->LineOf(static_cast<int>(row));
+    for (size_t l = 0; l < languages.size(); ++l) (void)table->Cell(static_cast<int>(row), static_cast<int>(l)).size();
+  }
+}
+
 const Target* Targets(size_t& count) {
   static const Target targets[] = {
       {"save_reader", SaveReader},       {"save_json", SaveJson},
       {"prefab", PrefabTemplate},        {"skeleton", SkeletonFile},
       {"preferences", PreferencesFile},  {"services_config", ServicesConfigFile},
-      {"remote_config", RemoteConfigFile},
+      {"remote_config", RemoteConfigFile}, {"localization", LocalizationTableFile},
   };
   count = std::size(targets);
   return targets;

@@ -33,6 +33,10 @@ void ServicesConfigFile(const uint8_t* data, size_t size);
 // remote_config.json as the stand-in analytics SDK fetches it.
 void RemoteConfigFile(const uint8_t* data, size_t size);
 
+// Localization/Localization.csv: read; when accepted, every language and identifier is found
+// where it stands and every cell can be read.
+void LocalizationTableFile(const uint8_t* data, size_t size);
+
 struct Target {
   const char* name;  // fuzz_<name>, fuzz/regressions/<name>/
   void (*run)(const uint8_t*, size_t);

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-60}
 shift || true
-all=(save_reader save_json prefab skeleton preferences services_config remote_config)
+all=(save_reader save_json prefab skeleton preferences services_config remote_config localization)
 targets=("$@")
 [[ ${#targets[@]} -eq 0 ]] && targets=("${all[@]}")
 
@@ -30,6 +30,7 @@ seeds() {  # seeds TARGET -> the folders of shipped files it starts from
     prefab) echo "assets/levels assets/scenes" ;;
     skeleton) echo "assets/skeletons" ;;
     services_config) echo "assets/config" ;;
+    localization) echo "assets/Localization" ;;
     *) echo "fuzz/corpus/$1" ;;
   esac
 }
@@ -41,6 +42,7 @@ dict() {  # dict TARGET -> one dictionary file: JSON tokens plus the target's ow
     save_json) cat fuzz/dict/json.dict fuzz/dict/save.dict ;;
     prefab) cat fuzz/dict/json.dict fuzz/dict/prefab.dict ;;
     skeleton) cat fuzz/dict/json.dict fuzz/dict/skeleton.dict ;;
+    localization) cat fuzz/dict/localization.dict ;;
     *) cat fuzz/dict/json.dict fuzz/dict/config.dict ;;
   esac >"$out"
   echo "$out"

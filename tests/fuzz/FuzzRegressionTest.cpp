@@ -32,6 +32,7 @@ std::vector<fs::path> Seeds(const std::string& target) {
   if (target == "prefab") return {src / "assets/levels", src / "assets/scenes"};
   if (target == "skeleton") return {src / "assets/skeletons"};
   if (target == "services_config") return {src / "assets/config"};
+  if (target == "localization") return {src / "assets/Localization"};
   return {src / "fuzz/corpus" / target};
 }
 
