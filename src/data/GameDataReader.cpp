@@ -315,23 +315,25 @@ class Reader {
 
  private:
   // ------------------------------------------------ bytes
-  bool Fail(std::string what) {
+  // Failures are rare and build a message: kept out of line, so the readers of bytes and
+  // members that call them stay small enough to be inlined where they are used.
+  [[gnu::cold, gnu::noinline]] bool Fail(std::string what) {
     if (error_.empty()) error_ = what + " (at byte " + std::to_string(p_ - begin_) + ")";
     return false;
   }
-  bool Bad(std::string what) {
+  [[gnu::cold, gnu::noinline]] bool Bad(std::string what) {
     if (error_.empty()) error_ = std::move(what);
     return false;
   }
   static std::nullopt_t Nothing(bool) { return std::nullopt; }
   size_t Remaining() const { return static_cast<size_t>(end_ - p_); }
-  bool Need(size_t n) { return Remaining() >= n || Fail("the file is cut short"); }
-  bool U8(uint8_t& v) {
+  [[gnu::always_inline]] bool Need(size_t n) { return Remaining() >= n || Fail("the file is cut short"); }
+  [[gnu::always_inline]] bool U8(uint8_t& v) {
     if (!Need(1)) return false;
     v = *p_++;
     return true;
   }
-  bool I32(int32_t& v) {
+  [[gnu::always_inline]] bool I32(int32_t& v) {
     if (!Need(4)) return false;
     std::memcpy(&v, p_, 4);
     p_ += 4;
@@ -636,14 +638,16 @@ class Reader {
   std::string FieldName(const ClassMeta& meta, uint8_t field) const {
     return std::string(meta.name) + "." + std::string(FieldsOf(meta.kind)[field]);
   }
+  [[gnu::cold, gnu::noinline]] bool BadField(const ClassMeta& meta, uint8_t field, const char* what) {
+    return Bad(FieldName(meta, field) + what);
+  }
   bool Int(const ClassMeta& meta, uint8_t field, const Value& v, int32_t& out) {
-    if (v.kind != Value::Int || v.i < INT32_MIN || v.i > INT32_MAX)
-      return Bad(FieldName(meta, field) + " is not a 32-bit integer");
+    if (v.kind != Value::Int || v.i < INT32_MIN || v.i > INT32_MAX) return BadField(meta, field, " is not a 32-bit integer");
     out = static_cast<int32_t>(v.i);
     return true;
   }
   bool Bool(const ClassMeta& meta, uint8_t field, const Value& v, bool& out) {
-    if (v.kind != Value::Bool) return Bad(FieldName(meta, field) + " is not a boolean");
+    if (v.kind != Value::Bool) return BadField(meta, field, " is not a boolean");
     out = v.i != 0;
     return true;
   }
