@@ -18,6 +18,9 @@
 #include "flow/LevelManager.h"
 #include "model/SelectItemInfo.h"
 #include "platform/input/PointerBoundary.h"
+#include "platform/physics2d/Collider2D.h"
+#include "platform/render/Camera.h"
+#include "play/DragDrop.h"
 #include "platform/services/AdScreen.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
@@ -195,6 +198,30 @@ void GameDriver::Tick() {
   }
 }
 
+// The step's tool (its collider, where the finger takes it) and every shown zone's spot lie
+// inside the camera's view, clear of the HUD's top bar and the banner.
+bool GameDriver::InView(const MakeupStepData& step) const {
+  const engine::Camera* camera = engine::Camera::main();
+  if (!camera) return true;
+  const engine::Vector3 eye = camera->transform()->position();
+  const float h = camera->orthographicSize, w = h * camera->aspect();
+  auto inside = [&](engine::Vector2 p) {
+    return std::fabs(p.x - eye.x) <= w && p.y <= eye.y + h * (1 - 2 * LevelMakeUp::kHudTopShare) &&
+           p.y >= eye.y - h * (1 - 2 * LevelMakeUp::kHudBottomShare);
+  };
+  if (const DragDrop* tool = step.tool.get())
+    if (const auto* collider = tool->gameObject()->GetComponent<engine::Collider2D>()) {
+      const engine::Bounds2D b = collider->bounds();
+      if (!inside(b.min) || !inside(b.max)) return false;
+    }
+  for (const auto& zone : step.stepInfo)
+    if (zone && zone->target && zone->gameObject()->activeInHierarchy()) {
+      const engine::Vector3 p = zone->target->position();
+      if (!inside({p.x, p.y})) return false;
+    }
+  return true;
+}
+
 void GameDriver::AfterFrame() {
   if (o_.timeFrames && phase_ == Phase::Playing)
     frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - tickAt_).count());
@@ -218,8 +245,13 @@ void GameDriver::AfterFrame() {
     return std::string(label);
   };
   // The first frame the player may work a step: its tool at home, its zones waiting.
-  if (live->gameState == GameState::IDLE && !live->isSetup && plays_.insert(live->currentStep).second)
+  if (live->gameState == GameState::IDLE && !live->isSetup && plays_.insert(live->currentStep).second) {
     Shoot(stepLabel("_play"));
+    if (const MakeupStepData* step = live->CurrentStepData(); step && !InView(*step)) {
+      ++current_.offscreenSteps;
+      err_ << "makeover: " << current_.stage << " " << stepLabel("") << ": its tool or a zone is not fully in view\n";
+    }
+  }
   if (live->gameState == GameState::FINAL && finals_.insert(live->currentStep).second) {
     ++current_.steps;
     Shoot(stepLabel(""));

@@ -79,6 +79,9 @@ struct LevelOutcome {
   int steps = 0;             // steps that reached their final phase
   int step = 0;              // the step the level was on at the end
   size_t scratchBytes = 0;  // the level's scratch masks at their largest
+  // Steps whose tool at home or a zone's spot lay outside the view, or under the HUD's bars,
+  // at their first playable frame.
+  int offscreenSteps = 0;
   bool preloaded = false;   // its template was preloaded when the level was asked for
   double askedToFirstFrameMs = -1;  // wall time from Play/Next to the end of its first frame
   double residentMbAtEnd = 0;       // resident memory when the level ended
@@ -116,6 +119,7 @@ class GameDriver {
   int levelsWon() const;
 
  private:
+  bool InView(const MakeupStepData& step) const;
   enum class Phase { WaitData, WaitReady, WaitHome, Asked, Playing, Won, Over };
   // What the HUD's item panel asks: choose among items, confirm the choice, or an optional
   // item that costs an advert.

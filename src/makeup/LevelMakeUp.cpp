@@ -14,6 +14,7 @@
 #include "model/Util.h"
 #include "platform/log/Log.h"
 #include "platform/physics2d/Bounds2D.h"
+#include "platform/physics2d/Collider2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Renderer.h"
@@ -59,10 +60,6 @@ float PlayAll(const std::vector<MakeupAnimation>& anims, bool skip) {
   return longest;
 }
 
-// The shares of the screen's height that the HUD's top bar and the advert banner cover: a
-// zoomed step keeps its tool and zones out from under them.
-constexpr float kHudTop = 0.11f;
-constexpr float kHudBottom = 0.08f;
 constexpr float kFitMargin = 0.2f;  // world units kept free around what a step shows
 
 // The object is shown once `root` is: every object from it up to (not including) root is on.
@@ -117,7 +114,17 @@ bool StepBounds(const MakeupStepData& step, engine::Bounds2D& box) {
   bool any = false;
   if (DragDrop* tool = step.tool.get()) {
     const engine::Vector3 at = tool->transform()->position();
-    AddDrawn(*tool->gameObject(), {tool->originPos.x - at.x, tool->originPos.y - at.y}, box, any);
+    const engine::Vector2 shift{tool->originPos.x - at.x, tool->originPos.y - at.y};
+    AddDrawn(*tool->gameObject(), shift, box, any);
+    if (const auto* collider = tool->gameObject()->GetComponent<engine::Collider2D>()) {  // where it is taken
+      const engine::Bounds2D b = collider->bounds();
+      for (engine::Vector2 p : {b.min, b.max}) {
+        p = {p.x + shift.x, p.y + shift.y};
+        if (!any) box = {p, p};
+        box.Encapsulate(p);
+        any = true;
+      }
+    }
   }
   for (const auto& ref : step.stepInfo) {
     MakeupStepInfo* zone = ref.get();
@@ -436,8 +443,8 @@ float LevelMakeUp::ZoomCamera(float zoom, const MakeupStepData* step) {
     const engine::Vector3 eye = camera->transform()->position();
     const float aspect = std::max(camera->aspect(), 0.01f);
     const float side = std::max(shown.max.x - eye.x, eye.x - shown.min.x) + kFitMargin;
-    const float needed = std::max({side / aspect, (shown.max.y - eye.y + kFitMargin) / (1 - 2 * kHudTop),
-                                   (eye.y - shown.min.y + kFitMargin) / (1 - 2 * kHudBottom)});
+    const float needed = std::max({side / aspect, (shown.max.y - eye.y + kFitMargin) / (1 - 2 * kHudTopShare),
+                                   (eye.y - shown.min.y + kFitMargin) / (1 - 2 * kHudBottomShare)});
     target = std::max(target, std::min(base, needed));
   }
   const float seconds = std::fabs(current - target) * kZoomSecondsPerUnit;

@@ -61,6 +61,10 @@ class MakeupStepInfo;
 class LevelMakeUp : public engine::Component {
  public:
   static constexpr double kHintAfterSeconds = 6;  // game time without progress before the hand returns
+  // The shares of the screen's height that the HUD's top bar and the advert banner cover: a
+  // zoomed step keeps its tool and zones out from under them.
+  static constexpr float kHudTopShare = 0.11f;
+  static constexpr float kHudBottomShare = 0.08f;
 
   // --- Content (set in the level template) ---
   std::vector<MakeupStepData> stepDatas;    // playing order; reordered and shrunk while playing

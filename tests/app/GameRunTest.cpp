@@ -90,6 +90,31 @@ INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel,
                          testing::Values(std::pair{1, 6}, std::pair{2, 6}, std::pair{3, 6}, std::pair{8, 4},
                                          std::pair{16, 4}, std::pair{27, 4}, std::pair{35, 4}));
 
+// Every level on a tablet (3:4), the design's phone (9:16) and a tall phone (9:21): at each
+// step's first playable frame its tool and every zone are in view, clear of the HUD's bars.
+class EveryLevelOnScreen : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(EveryLevelOnScreen, ToolsAndZonesOfEveryStepAreInView) {
+  TempDir data;
+  CommandLine o = Autoplay(data.path());
+  o.width = GetParam().first;
+  o.height = GetParam().second;
+  o.levels = 40;
+  const Outcome r = PlayGame(o);
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.levels.size(), 40u) << r.out;
+  for (const LevelOutcome& level : r.levels) {
+    EXPECT_EQ(level.result, "won") << level.stage;
+    EXPECT_EQ(level.offscreenSteps, 0) << level.stage << "\n" << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Proportions, EveryLevelOnScreen,
+                         testing::Values(std::pair{720, 960}, std::pair{540, 960}, std::pair{450, 1050}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& param) {
+                           return std::to_string(param.param.first) + "x" + std::to_string(param.param.second);
+                         });
+
 TEST(GameRun, ALevelNotWonInTimeIsStuckAndExitsOne) {
   TempDir data;
   CommandLine o = Autoplay(data.path());

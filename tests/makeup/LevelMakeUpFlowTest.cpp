@@ -249,7 +249,7 @@ TEST_P(LevelZoomFitTest, AZoomedStepKeepsItsToolAndZonesOnScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, LevelZoomFitTest,
     testing::Values(ZoomCase{"everything near the middle", {0.5f, -1, 0}, {0, 0.5f, 0}, 2.5f},
-                    ZoomCase{"the tool at the side", {2, -1, 0}, {0, 0.5f, 0}, (2 + 0.25f + 0.2f) / 0.5625f},
+                    ZoomCase{"the tool at the side", {2, -1, 0}, {0, 0.5f, 0}, (2 + 0.5f + 0.2f) / 0.5625f},  // its collider
                     ZoomCase{"a zone low on the face", {0.5f, -1, 0}, {0, -3.5f, 0}, (3.5f + 0.2f) / 0.84f},
                     ZoomCase{"the tool beyond the unzoomed view", {4, -1, 0}, {0, 0, 0}, 5}),
     [](const testing::TestParamInfo<ZoomCase>& param) {

@@ -67,7 +67,7 @@ class LevelPrefabTest : public testing_support::EngineTest {
             "hideFirst": false, "soundType": 2,
             "makeupAnimation": [{"spine": "Girl#SkeletonAnimation", "animation": "girl/ouch"}]}}],
           "children": [{"name": "Point"}]}]},
-        {"name": "Tools", "children": [{"name": "Brush", "transform": {"position": [3, -3]},
+        {"name": "Tools", "children": [{"name": "Brush", "transform": {"position": [1, -2]},
           "components": [{"type": "DragDrop", "fields": {"moveDistance": 2.5}},
                          {"type": "CircleCollider2D", "fields": {"radius": 0.5}}],
           "children": [{"name": "Tip", "transform": {"position": [0, -0.5]}}]}]}]})";
