@@ -369,6 +369,9 @@ def expand(level):
         for mask in walk_components(z, "ScratchMask"):
             if tint and mask["fields"].get("picture") in SKIN_PICTURES:
                 mask["fields"]["color"] = tint
+        for sprite in walk_components(z, "SpriteRenderer"):
+            if tint and sprite["fields"].get("sprite") in SKIN_PICTURES:
+                sprite["fields"]["color"] = tint
     doc_text = json.dumps(steps)
     doc_text = doc_text.replace('"girl/', '"%s/' % skeleton) if skeleton != "girl" else doc_text
     steps = json.loads(doc_text)
@@ -438,9 +441,10 @@ def hand_written_node(template, name):
         return next(c for c in json.load(f)["children"] if c["name"] == name)
 
 
-# Skin-coloured paints (a shaved patch, foundation) are drawn in the girl's skin; on another
-# character they are tinted so that they match that character's skin.
-SKIN_PICTURES = ("levels/pictures/skin_patch", "levels/pictures/foundation", "images/zones/foundation",
+# Skin-coloured paints and shapes (a shaved patch, foundation, a double chin) are drawn in the
+# girl's skin; on another character they are tinted so that they match that character's skin.
+SKIN_PICTURES = ("levels/pictures/skin_patch", "levels/pictures/foundation", "levels/pictures/double_chin",
+                 "images/zones/foundation",
                  "images/zones/concealer_l", "images/zones/concealer_r")
 
 
