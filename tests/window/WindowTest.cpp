@@ -175,6 +175,16 @@ class WindowTest : public ::testing::Test {
     game_ = Spawn(all, {"DISPLAY=" + display_, "ASAN_OPTIONS=detect_leaks=0"}, log);
     ASSERT_GT(game_, 0);
   }
+  // Starts the whole game (its main scene) with `args`, saving under `data`, with no app-open
+  // advert over the splash, so the home screen comes when the 5 s bar is full.
+  void StartMainGame(const fs::path& data, std::vector<std::string> args, const fs::path& log) {
+    const fs::path services = dir_.path() / "services.json";
+    std::ofstream(services) << R"({"mobileAds": {"appOpen": {"loadFailRate": 1.0}}})";
+    std::vector<std::string> all{"--assets", testing_support::AssetsDir().string(), "--data-dir", data.string(),
+                                 "--services", services.string(), "--frames", "36000"};
+    all.insert(all.end(), args.begin(), args.end());
+    StartGame(all, log);
+  }
   // The game's window id, once it is up.
   std::string FindWindow(const fs::path& log) {
     std::string window, lastSearch;
@@ -279,14 +289,9 @@ TEST_F(WindowTest, DraggingTheDemoToolWithRealXEventsMovesIt) {
 TEST_F(WindowTest, FromTheSplashToTheFirstStepOfTheFirstLevel) {
   if (!StartDisplay()) GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs both)";
   ASSERT_FALSE(HasFailure());
-  // No app-open advert over the splash, so the home screen comes when the 5 s bar is full.
-  const fs::path services = dir_.path() / "services.json";
-  std::ofstream(services) << R"({"mobileAds": {"appOpen": {"loadFailRate": 1.0}}})";
   const fs::path data = dir_.path() / "data";
   const fs::path log = dir_.path() / "game.log";
-  StartGame({"--assets", testing_support::AssetsDir().string(), "--data-dir", data.string(), "--services",
-             services.string(), "--frames", "36000"},
-            log);
+  StartMainGame(data, {}, log);
   const std::string window = FindWindow(log);
   ASSERT_FALSE(window.empty());
   auto click = [&](int x, int y) {
@@ -341,14 +346,10 @@ TEST_F(WindowTest, FromTheSplashToTheFirstStepOfTheFirstLevel) {
 TEST_F(WindowTest, SettingsTurnTheMusicOffAndPickJapanese) {
   if (!StartDisplay()) GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs both)";
   ASSERT_FALSE(HasFailure());
-  const fs::path services = dir_.path() / "services.json";
-  std::ofstream(services) << R"({"mobileAds": {"appOpen": {"loadFailRate": 1.0}}})";
   const fs::path data = dir_.path() / "data";
   const fs::path log = dir_.path() / "game.log";
   const fs::path shot = dir_.path() / "japanese.png";
-  StartGame({"--assets", testing_support::AssetsDir().string(), "--data-dir", data.string(), "--services",
-             services.string(), "--frames", "36000", "--screenshot", shot.string()},
-            log);
+  StartMainGame(data, {"--screenshot", shot.string()}, log);
   const std::string window = FindWindow(log);
   ASSERT_FALSE(window.empty());
   auto click = [&](int x, int y) {
