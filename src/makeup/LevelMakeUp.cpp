@@ -140,9 +140,12 @@ bool StepBounds(const MakeupStepData& step, engine::Bounds2D& box) {
   return any;
 }
 
-void HideScratchZones(const MakeupStepData& step) {
+// Hides the zones of `step` marked hideScratch, but none that `keep` holds.
+void HideScratchZones(const MakeupStepData& step, const MakeupStepData* keep = nullptr) {
   for (const auto& zone : step.stepInfo)
-    if (zone && zone->hideScratch) SetShown(zone, false);
+    if (zone && zone->hideScratch &&
+        (!keep || std::find(keep->stepInfo.begin(), keep->stepInfo.end(), zone) == keep->stepInfo.end()))
+      SetShown(zone, false);
 }
 
 }  // namespace
@@ -349,6 +352,9 @@ void LevelMakeUp::ShareZones(int32_t step, int32_t previous) {
 engine::Routine LevelMakeUp::SetupStep() {
   MakeupStepData* step = CurrentStepData();
   if (!step) co_return;
+  // Zones taken over from the step before keep what the player did there: the cushion goes
+  // over the foundation just laid, it does not wipe it and paint it again.
+  std::vector<engine::Ref<MakeupStepInfo>> takenOver;
   if (step->makeupStepCopy != MakeupStep::NONE) {
     if (currentStep == 0) {
       engine::Log::Error("[LevelMakeUp] " + name() + ": step 0 copies the zones of a step before it; it keeps its own");
@@ -358,6 +364,7 @@ engine::Routine LevelMakeUp::SetupStep() {
       const engine::Ref<MakeupStepInfo> pattern = own.empty() ? nullptr : own.front();
       ShareZones(currentStep, currentStep - 1);
       step = CurrentStepData();
+      takenOver = step->stepInfo;
       const MakeupStepInfo* t = pattern.get();
       for (const auto& ref : step->stepInfo) {
         MakeupStepInfo* zone = ref.get();
@@ -387,6 +394,9 @@ engine::Routine LevelMakeUp::SetupStep() {
   }
   const bool erase = step->makeupStepType == MakeupStepType::ERASE;
   const bool restore = step->makeupStepType == MakeupStepType::RESTORE;
+  const auto isTakenOver = [&takenOver](const engine::Ref<MakeupStepInfo>& ref) {
+    return std::find(takenOver.begin(), takenOver.end(), ref) != takenOver.end();
+  };
   if (step->makeupStepType == MakeupStepType::DRAG) {
     // A drag zone's picture under a mask (lashes, a foam puff) is what treating it adds: it
     // starts hidden and shows when the tool has treated the zone.
@@ -395,7 +405,7 @@ engine::Routine LevelMakeUp::SetupStep() {
         if (engine::ScratchMask* mask = zone->sc.get()) {
           mask->inputEnabled = false;
           mask->mode = engine::ScratchMode::Restore;
-          mask->Clear();
+          if (!isTakenOver(ref)) mask->Clear();
         }
   } else if (erase || restore) {
     for (const auto& ref : step->stepInfo) {
@@ -408,7 +418,11 @@ engine::Routine LevelMakeUp::SetupStep() {
         continue;
       }
       mask->inputEnabled = false;
+      // Painting paints in (restore mode) and wiping wipes away (erase mode), also over a zone
+      // taken over, which starts from the look it has.
       mask->mode = erase ? engine::ScratchMode::Restore : engine::ScratchMode::Erase;
+      if (isTakenOver(ref))
+        continue;
       if (erase)
         mask->Clear();
       else
@@ -466,7 +480,8 @@ engine::Routine LevelMakeUp::DisplayIntro(bool skip) {
 
   step = CurrentStepData();
   if (!step) co_return;
-  if (currentStep > 0) HideScratchZones(stepDatas[static_cast<size_t>(currentStep - 1)]);
+  // The step before leaves (hideScratch), except the zones this step took over from it.
+  if (currentStep > 0) HideScratchZones(stepDatas[static_cast<size_t>(currentStep - 1)], step);
   engine::Ref<DragDrop> tool = step->tool;
   // The step takes its tool: whatever an earlier step left running on it ends here. A step
   // that used the same tool is still flying it away and has its hide pending; both would pull

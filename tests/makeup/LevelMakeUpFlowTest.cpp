@@ -436,11 +436,59 @@ TEST_P(LevelCopyTest, ACopyingStepTakesOverThePreviousZonesWithItsOwnSettings) {
   EXPECT_EQ(a->makeupAnimation[0].animation->Animation()->name, "ouch");
   EXPECT_TRUE(b->makeupAnimation.empty()) << "a zone without animations gets none";
   Step(2);
-  EXPECT_FALSE(a->gameObject()->activeSelf()) << "the previous step's hideScratch zones, which are its own now";
+  EXPECT_TRUE(a->gameObject()->activeSelf()) << "a hideScratch zone taken over is this step's own: it stays";
   EXPECT_TRUE(b->gameObject()->activeSelf());
 }
 
 INSTANTIATE_TEST_SUITE_P(Treatments, LevelCopyTest,
                          testing::Values(CopyCase{MakeupStep::FOUNDATION, false}, CopyCase{MakeupStep::CUSHION, true}));
+
+// The fault this guards against: a copying rub step cleared (or filled) the zones it took over,
+// so the foundation the player had just painted vanished when the cushion began, and was
+// painted again under the puff. A zone taken over keeps its look; the step works on from it.
+struct KeepCase {
+  MakeupStep step;
+  MakeupStepType type;
+  float shownAtStart;  // what the copying step's own zone shows when it starts
+};
+
+class LevelCopyKeepsPaintTest : public LevelFlowTest, public testing::WithParamInterface<KeepCase> {};
+
+TEST_P(LevelCopyKeepsPaintTest, ZonesTakenOverKeepWhatThePlayerPainted) {
+  DragDrop* sponge = MakeTool("Sponge", {3, -3, 0});
+  DragDrop* puff = MakeTool("Puff", {3, -3, 0});
+  MakeupStepInfo* cheek = MakeZone("Cheek", {-1.5f, 0, 0}, 20);
+  MakeupStepInfo* own = MakeZone("Own", {1.5f, 0, 0}, 20);
+  cheek->ratio = 0.3f;
+  own->ratio = 0.3f;
+  AddStep(MakeupStep::FOUNDATION, MakeupStepType::ERASE, sponge, {cheek});
+  AddStep(GetParam().step, GetParam().type, puff, {own}).makeupStepCopy = MakeupStep::FOUNDATION;
+
+  PlayToIdle();
+  DragWorkingPointTo(sponge, {-1.5f, 0, 0});
+  for (float x = -2.4f; x <= -0.6f && !level_->finishState; x += 0.2f)
+    for (float y = -0.9f; y <= 0.9f && !level_->finishState; y += 0.3f) MoveWorkingPointTo(sponge, {x, y, 0});
+  Release(sponge);
+  ASSERT_TRUE(RunUntil([&] { return level_->currentStep == 1 && level_->gameState == GameState::IDLE; }, 5));
+  EXPECT_FLOAT_EQ(cheek->sc->progress(), 1) << "the foundation is still there when the next step begins";
+
+  const bool cushion = GetParam().step == MakeupStep::CUSHION;
+  if (cushion) EXPECT_FLOAT_EQ(own->sc->progress(), GetParam().shownAtStart) << "the step's own zone starts afresh";
+  if (GetParam().type == MakeupStepType::RESTORE) {
+    // wiping what was painted: the player's work is what there is to wipe, and it goes where the tool runs
+    DragWorkingPointTo(puff, {-1.5f, 0, 0});
+    EXPECT_LT(cheek->sc->progress(), 1);
+    EXPECT_GT(cheek->sc->progress(), 0.5f);
+  } else {
+    Step(2);
+    EXPECT_TRUE(cheek->isFinish) << "painted already: the zone counts as done";
+    EXPECT_FLOAT_EQ(cheek->sc->progress(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LevelCopyKeepsPaintTest,
+                         testing::Values(KeepCase{MakeupStep::CUSHION, MakeupStepType::ERASE, 0},
+                                         KeepCase{MakeupStep::CONCEALER, MakeupStepType::ERASE, 0},
+                                         KeepCase{MakeupStep::FACIAL_SHOWER, MakeupStepType::RESTORE, 0}));
 
 }  // namespace
