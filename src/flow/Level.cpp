@@ -7,6 +7,7 @@
 #include "audio/SoundManager.h"
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
+#include "model/LevelServices.h"
 #include "model/Util.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
@@ -87,6 +88,11 @@ void Level::OnDisable() {
 }
 
 void Level::Start() {
+  // The camera frames the level as it was laid out, whatever the level before left it at (a
+  // makeover level's win zooms out) and however wide the screen is.
+  if (engine::Camera* camera = LevelServices::MainCamera())
+    camera->orthographicSize =
+        LevelServices::FrameOrthoByScreen(LevelServices::OriginOrthoByScreen(camera->orthographicSize));
   // Nothing to set up: the splash goes at once, so the intro plays in sight.
   Post(EventID::HideSplash, true);
   if (introAnim.empty()) return;

@@ -448,10 +448,11 @@ float LevelMakeUp::ZoomCamera(float zoom, const MakeupStepData* step) {
   }
   const float current = camera->orthographicSize;
   const float base = LevelServices::OriginOrthoByScreen(levelStartOrtho_);
-  float target = base / zoom;
+  // The zoom counts from the level's frame, which on a tablet is closer in than the base view.
+  float target = LevelServices::FrameOrthoByScreen(base) / zoom;
   // A step zooms in only as far as its tool and every zone stay in view on this screen (a
   // tall phone is narrow, and the HUD covers its top and bottom), never further out than the
-  // unzoomed view.
+  // base view.
   engine::Bounds2D shown;
   if (step && target < base && StepBounds(*step, shown)) {
     const engine::Vector3 eye = camera->transform()->position();

@@ -1,5 +1,6 @@
 #include "model/LevelServices.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -39,6 +40,11 @@ float LevelServices::OriginOrthoByScreen(float levelStartSize) {
   LevelServicesState& s = State();
   if (!s.measuredOrtho) s.measuredOrtho = levelStartSize;
   return Ask(s.originOrthoByScreen, "originOrthoByScreen", *s.measuredOrtho);
+}
+
+float LevelServices::FrameOrthoByScreen(float baseSize) {
+  const float frame = Ask(State().frameOrthoByScreen, "frameOrthoByScreen", baseSize);
+  return frame > 0 ? std::min(frame, baseSize) : baseSize;
 }
 
 std::shared_ptr<StageData> LevelServices::CurrentStage() {

@@ -35,6 +35,7 @@ struct LevelServicesState {
   std::function<engine::Camera*()> mainCamera;  // unset: engine::Camera::main()
   std::function<float()> originOrthoByScreen;   // unset: what the first level measured
   std::optional<float> measuredOrtho;           // the first level's start size in this run
+  std::function<float()> frameOrthoByScreen;    // unset: the base size
   // --- Saved steps ---
   std::function<std::shared_ptr<StageData>()> currentStage;  // unset: no record kept
   std::function<void()> saveGameData;                        // unset: nothing written
@@ -56,6 +57,11 @@ class LevelServices {
   // of the asking level is taken the first time): a later level starts after the previous
   // win zoomed out, so its own start size is not the base.
   static float OriginOrthoByScreen(float levelStartSize);
+  // The size at which the camera shows the levels' 9:16 frame whole and no more than it needs
+  // to: on a screen wider than 9:16 (a tablet) the base size shows much more than the frame,
+  // and a level framed by it leaves its character small. Never above `baseSize` (the answer of
+  // OriginOrthoByScreen); `baseSize` itself until a screen manager answers.
+  static float FrameOrthoByScreen(float baseSize);
 
   // --- Saved steps ---
   static std::shared_ptr<StageData> CurrentStage();

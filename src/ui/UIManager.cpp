@@ -1,5 +1,6 @@
 #include "ui/UIManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -149,6 +150,10 @@ float UIManager::FitHalfHeight(float width, float height, bool* matchHeight) {
   return a < 1 ? kDesignHalfHeight / a : kDesignHalfHeight * a;
 }
 
+float UIManager::FrameHalfHeight(float width, float height) {
+  return kDesignHalfHeight * std::max(1.0f, (height / width) / kDesignRatio);
+}
+
 // --- Routines for other parts ---
 
 bool UIManager::StartRoutineOnManager(engine::Routine routine, const std::string& who) {
@@ -172,6 +177,12 @@ void UIManager::Awake() {
     if (originOrthoByScreen() > 0) return originOrthoByScreen();
     const engine::Camera* camera = mainCamera();  // not measured yet: the camera as it stands
     return camera ? camera->orthographicSize : 7.5f;
+  };
+  // ... and frames its character by the design's frame, which on a tablet is smaller than that.
+  LevelServices::State().frameOrthoByScreen = [] {
+    if (originOrthoByScreen() <= 0) return 0.0f;  // not measured yet: the level keeps its base
+    const engine::Screen& screen = engine::Screen::Current();
+    return FrameHalfHeight(static_cast<float>(screen.width), static_cast<float>(screen.height));
   };
 }
 

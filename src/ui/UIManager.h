@@ -118,6 +118,9 @@ class UIManager : public engine::Component {
   static float DeviceDiagonalSizeInInches();
   // The camera's half-height for a screen of this size (the table above).
   static float FitHalfHeight(float width, float height, bool* matchHeight = nullptr);
+  // The half-height that shows the 9:16 design frame (15 units tall) whole on a width x height
+  // screen: the design's own 7.5 on a wider screen, FitHalfHeight on a taller one.
+  static float FrameHalfHeight(float width, float height);
   // The platform's URL escaping with "+" as "%20".
   static std::string EscapeURL(const std::string& text);
 

@@ -11,7 +11,9 @@
 
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
+#include "model/LevelServices.h"
 #include "platform/math/Math.h"
+#include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/skeleton/SkeletonAnimation.h"
@@ -236,3 +238,16 @@ TEST_F(LevelTest, CoversDarkenTheFirstThreeItemsWhileAReactionPlays) {
 }
 
 }  // namespace
+
+// A drag level after a makeover level's win started at the win's zoomed-out view, and on a
+// tablet at the wide base view: its character stood small in the middle. It frames itself.
+TEST_F(LevelTest, TheLevelFramesTheCameraWhateverTheLevelBeforeLeftIt) {
+  engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  auto* camera = cam->AddComponent<engine::Camera>();
+  camera->orthographicSize = 12.5f;  // zoomed out by a win
+  LevelServices::State().originOrthoByScreen = [] { return 10.0f; };
+  LevelServices::State().frameOrthoByScreen = [] { return 7.5f; };
+  MakeLevel(0, 1);
+  EXPECT_FLOAT_EQ(camera->orthographicSize, 7.5f);
+}

@@ -246,6 +246,33 @@ TEST_P(LevelZoomFitTest, AZoomedStepKeepsItsToolAndZonesOnScreen) {
   }
 }
 
+// On a tablet the base view (10 units half-height at 3:4) shows far more than the levels' 9:16
+// frame, and a step framed by it left the character small. A step zooms from the frame; what
+// does not fit there still gets up to the base view.
+TEST_F(LevelTest, OnAWideScreenAStepZoomsFromTheFrameAndFitsItsThingsUpToTheBaseView) {
+  engine::Screen::Current() = {720, 960, 160};  // 3:4
+  LevelServices::State().originOrthoByScreen = [] { return 10.0f; };
+  LevelServices::State().frameOrthoByScreen = [] { return 7.5f; };
+  camera_->orthographicSize = 10;
+  DragDrop* brush = MakeTool("Brush", {0.5f, -1, 0}, false);
+  DragDrop* far = MakeTool("Far", {0.5f, -9, 0}, false);
+  MakeupStepInfo* cheek = MakeZone("Cheek", {0, 0.5f, 0});
+  MakeupStepInfo* chin = MakeZone("Chin", {0, -0.5f, 0});
+  AddStep(MakeupStep::BLUSH, MakeupStepType::DRAG, brush, {cheek});
+  AddStep(MakeupStep::LIPSTICK, MakeupStepType::DRAG, brush, {chin}).zoomIn = 1.5f;
+  AddStep(MakeupStep::BOTOX, MakeupStepType::DRAG, far, {cheek});
+  PlayToIdle();
+  EXPECT_NEAR(camera_->orthographicSize, 7.5f, 0.01f) << "unzoomed: the frame";
+  for (int step = 1; step <= 2; ++step) {
+    DragDrop* tool = level_->stepDatas[static_cast<size_t>(step - 1)].tool.get();
+    DragWorkingPointTo(tool, level_->stepDatas[static_cast<size_t>(step - 1)].stepInfo[0]->target->position());
+    Release(tool);
+    ASSERT_TRUE(RunUntil([&] { return level_->currentStep == step && level_->gameState == GameState::IDLE; }, 5));
+    if (step == 1) EXPECT_NEAR(camera_->orthographicSize, 5.0f, 0.01f) << "zoom 1.5 from the frame";
+  }
+  EXPECT_NEAR(camera_->orthographicSize, 10.0f, 0.01f) << "a tool far down: the base view, not the frame";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Steps, LevelZoomFitTest,
     testing::Values(ZoomCase{"everything near the middle", {0.5f, -1, 0}, {0, 0.5f, 0}, 2.5f},

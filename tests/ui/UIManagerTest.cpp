@@ -68,10 +68,11 @@ TEST_F(UIManagerTest, CameraFitAndScaleRatioFollowTheScreensProportions) {
     float halfHeight;
     float match;  // the interface scaler's width/height match afterwards
     float scaleRatio;
+    float frame;  // what the makeover level frames its character by: the 9:16 frame whole
   };
-  for (const Case c : {Case{1080, 1920, 7.5f, 0, 1.00f}, Case{1536, 2048, 10.0f, 1, 1.12f},
-                       Case{1080, 2400, 9.375f, 0, 1.00f}, Case{1200, 1920, 8.333333f, 1, 1.02f},
-                       Case{1080, 2160, 8.4375f, 0, 0.96f}}) {
+  for (const Case c : {Case{1080, 1920, 7.5f, 0, 1.00f, 7.5f}, Case{1536, 2048, 10.0f, 1, 1.12f, 7.5f},
+                       Case{1080, 2400, 9.375f, 0, 1.00f, 9.375f}, Case{1200, 1920, 8.333333f, 1, 1.02f, 7.5f},
+                       Case{1080, 2160, 8.4375f, 0, 0.96f, 8.4375f}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     Start(c.width, c.height);
     EXPECT_NEAR(camera_->orthographicSize, c.halfHeight, 1e-4);
@@ -84,6 +85,7 @@ TEST_F(UIManagerTest, CameraFitAndScaleRatioFollowTheScreensProportions) {
     EXPECT_EQ(UIManager::currentOrientation(), UIManager::Orientation::Portrait);
     // What the makeover level zooms from.
     EXPECT_NEAR(LevelServices::OriginOrthoByScreen(3.0f), c.halfHeight, 1e-4);
+    EXPECT_NEAR(LevelServices::FrameOrthoByScreen(c.halfHeight), c.frame, 1e-4);
     EXPECT_EQ(LevelServices::MainCamera(), camera_);
     Restart();
   }
