@@ -1,15 +1,18 @@
 // Headless frames of a 540x960 scene of 200 moving, overlapping sprites that scale and turn
 // every frame as real levels' sprites do: with drawing (the engine's rasteriser) and without.
 // items_per_second is frames per second. Also the time from nothing to the first drawn frame of
-// the demo scene, against a bare SDL program doing the same (a software renderer on a surface
-// of that size, the scene's picture decoded, uploaded and drawn once).
-#include <SDL2/SDL.h>
+// the demo scene in process, against a bare SDL program drawing the same frame (its pictures
+// decoded, its triangles and texts drawn by SDL's software renderer). bench_Start measures the
+// same in fresh processes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "BareSdlFrame.h"
+#include "FirstFrameCapture.h"
 #include "app/SceneLoading.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/log/Log.h"
@@ -122,31 +125,28 @@ void BM_DemoSceneToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoSceneToFirstFrame)->Unit(benchmark::kMillisecond);
 
-// The peer: SDL alone making the same first frame of the same size.
+// The peer: a bare SDL program making the same first frame from nothing: it reads and decodes
+// the same picture files and the font, and draws the same triangles and texts with SDL's
+// software renderer (bench/peer/). Its frame is taken from the game's first frame once, before
+// the timing; a bare program would have it compiled in.
 void BM_BareSdlFirstFrame(benchmark::State& state) {
-  const std::string png = std::string(LUMORA_SOURCE_DIR) + "/assets/images/tools/brush.png";
+  const std::filesystem::path assets = std::filesystem::path(LUMORA_SOURCE_DIR) / "assets";
+  peer::FrameScript frame;
+  std::string error;
+  if (!peer::CaptureFirstFrame(assets, assets / "scenes/engine_demo.json", frame, error)) {
+    state.SkipWithError(("no frame for the peer: " + error).c_str());
+    return;
+  }
   for (auto _ : state) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    std::string error;
-    const auto picture = Image::LoadPng(png, &error);
-    if (!renderer || !picture) {
-      state.SkipWithError(("no bare SDL frame: " + error + SDL_GetError()).c_str());
+    uint64_t checksum = 0;
+    if (!peer::DrawBareSdlFrame(frame, error, &checksum)) {
+      state.SkipWithError(("no bare SDL frame: " + error).c_str());
       break;
     }
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                             picture->width(), picture->height());
-    SDL_UpdateTexture(texture, nullptr, picture->pixels().data(), picture->width() * 4);
-    SDL_SetRenderDrawColor(renderer, 25, 25, 30, 255);
-    SDL_RenderClear(renderer);
-    const SDL_Rect where{200, 400, picture->width(), picture->height()};
-    SDL_RenderCopy(renderer, texture, nullptr, &where);
-    SDL_RenderFlush(renderer);
-    benchmark::DoNotOptimize(surface->pixels);
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
+    benchmark::DoNotOptimize(checksum);
   }
+  state.counters["pictures"] = static_cast<double>(frame.pictures.size());
+  state.counters["items"] = static_cast<double>(frame.items.size());
 }
 BENCHMARK(BM_BareSdlFirstFrame)->Unit(benchmark::kMillisecond);
 

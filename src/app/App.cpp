@@ -309,9 +309,17 @@ int App::Session::Finish(std::vector<LevelOutcome>* levels) {
       p.backend->firstFrameDrawn()
           ? std::chrono::duration<double, std::milli>(*p.backend->firstFrameDrawn() - p.programStart).count()
           : -1.0;
-  char line[256];
-  std::snprintf(line, sizeof line, "[makeover] frames=%ld seconds=%.3f fps=%.1f first_frame_ms=%.1f peak_rss_mb=%.1f",
-                p.frames, seconds, seconds > 0 ? static_cast<double>(p.frames) / seconds : 0.0, firstMs, PeakRssMb());
+  // The same moment on the monotonic clock, so a program that started this one can count from
+  // before the process existed.
+  const long long firstAtNs =
+      p.backend->firstFrameDrawn()
+          ? std::chrono::duration_cast<std::chrono::nanoseconds>(p.backend->firstFrameDrawn()->time_since_epoch()).count()
+          : -1;
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "[makeover] frames=%ld seconds=%.3f fps=%.1f first_frame_ms=%.1f first_frame_at_ns=%lld peak_rss_mb=%.1f",
+                p.frames, seconds, seconds > 0 ? static_cast<double>(p.frames) / seconds : 0.0, firstMs, firstAtNs,
+                PeakRssMb());
   out << line << std::endl;
   p.backend->Close();
   return code;

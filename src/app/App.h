@@ -3,9 +3,11 @@
 // until the window closes, the game quits or --frames is reached, then saves the screenshot
 // and prints the run's timing line:
 //
-//   [makeover] frames=600 seconds=1.234 fps=486.2 first_frame_ms=41.7 peak_rss_mb=37.9
+//   [makeover] frames=600 seconds=1.234 fps=486.2 first_frame_ms=41.7 first_frame_at_ns=81234567890 peak_rss_mb=37.9
 //
-// (first_frame_ms counts from the start of the program to the end of its first drawn frame.)
+// (first_frame_ms counts from the start of main to the end of the first drawn frame;
+// first_frame_at_ns is that end on the monotonic clock, CLOCK_MONOTONIC, for a program that
+// started this one and counts from before the process existed.)
 // With --level or --autoplay the game's own lines are printed instead (GameDriver.h).
 
 #include <chrono>

@@ -44,11 +44,19 @@ TEST(App, RunsTheDemoSceneHeadlessAndSavesTheLastFrame) {
   o.width = 270;
   o.height = 480;
   o.screenshot = data.path() / "last.png";
+  const auto before = std::chrono::steady_clock::now();
   const Outcome r = RunApp(o);
+  const auto after = std::chrono::steady_clock::now();
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("[makeover] frames=5 "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("first_frame_ms="), std::string::npos);
   EXPECT_NE(r.out.find("peak_rss_mb="), std::string::npos);
+  // The first frame's moment on the monotonic clock, which a starting program reads too.
+  const size_t at = r.out.find("first_frame_at_ns=");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const long long firstAt = std::stoll(r.out.substr(at + 18));
+  EXPECT_GE(firstAt, std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count());
+  EXPECT_LE(firstAt, std::chrono::duration_cast<std::chrono::nanoseconds>(after.time_since_epoch()).count());
   std::string error;
   const auto shot = engine::Image::LoadPng(data.path() / "last.png", &error);
   ASSERT_TRUE(shot) << error;
