@@ -95,7 +95,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     return;
   }
   const std::vector<std::string> game{LUMORA_MAKEOVER, "--headless", "--scene", "scenes/engine_demo",
-                                      "--frames", "1", "--data-dir", setup.data};
+                                      "--frames", "1", "--data-dir", setup.data,
+                                      "--assets", std::string(LUMORA_SOURCE_DIR) + "/assets"};
   const std::vector<std::string> bare{LUMORA_BARE_PEER, setup.script};
   std::string error;
   double gameNs = 0, peerNs = 0;
