@@ -7,6 +7,8 @@
 #include "data/WebRequest.h"
 
 #ifndef __EMSCRIPTEN__
+// The library is called through pointers (below), not through the checking macros.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -21,52 +23,33 @@ CURL* Easy(void* p) { return static_cast<CURL*>(p); }
 CURLM* Multi(void* p) { return static_cast<CURLM*>(p); }
 
 // The few entry points the transport uses, from the library opened at first use.
+#define LUMORA_CURL_ENTRIES(X)                                                                  \
+  X(curl_global_init) X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_getinfo) X(curl_easy_strerror) \
+  X(curl_easy_cleanup) X(curl_multi_init) X(curl_multi_add_handle) X(curl_multi_remove_handle)        \
+  X(curl_multi_perform) X(curl_multi_info_read) X(curl_multi_strerror) X(curl_multi_cleanup)
+
 struct Curl {
-  CURLcode (*global_init)(long);
-  CURL* (*easy_init)();
-  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
-  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
-  const char* (*easy_strerror)(CURLcode);
-  void (*easy_cleanup)(CURL*);
-  CURLM* (*multi_init)();
-  CURLMcode (*multi_add_handle)(CURLM*, CURL*);
-  CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
-  CURLMcode (*multi_perform)(CURLM*, int*);
-  CURLMsg* (*multi_info_read)(CURLM*, int*);
-  const char* (*multi_strerror)(CURLMcode);
-  CURLMcode (*multi_cleanup)(CURLM*);
+#define LUMORA_CURL_DECLARE(name) decltype(&::name) name = nullptr;
+  LUMORA_CURL_ENTRIES(LUMORA_CURL_DECLARE)
+#undef LUMORA_CURL_DECLARE
   std::string error;  // why the library is not there; empty when it is
 };
 
-template <class F>
-void Find(void* library, const char* name, F& out, std::string& error) {
-  out = reinterpret_cast<F>(dlsym(library, name));
-  if (!out && error.empty()) error = std::string("libcurl has no ") + name;
-}
-
 const Curl& Library() {
   static const Curl curl = [] {
-    Curl c{};
+    Curl c;
     void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!library) {
       const char* why = dlerror();
       c.error = std::string("libcurl cannot be loaded (") + (why ? why : "libcurl.so.4 not found") + ")";
       return c;
     }
-    Find(library, "curl_global_init", c.global_init, c.error);
-    Find(library, "curl_easy_init", c.easy_init, c.error);
-    Find(library, "curl_easy_setopt", c.easy_setopt, c.error);
-    Find(library, "curl_easy_getinfo", c.easy_getinfo, c.error);
-    Find(library, "curl_easy_strerror", c.easy_strerror, c.error);
-    Find(library, "curl_easy_cleanup", c.easy_cleanup, c.error);
-    Find(library, "curl_multi_init", c.multi_init, c.error);
-    Find(library, "curl_multi_add_handle", c.multi_add_handle, c.error);
-    Find(library, "curl_multi_remove_handle", c.multi_remove_handle, c.error);
-    Find(library, "curl_multi_perform", c.multi_perform, c.error);
-    Find(library, "curl_multi_info_read", c.multi_info_read, c.error);
-    Find(library, "curl_multi_strerror", c.multi_strerror, c.error);
-    Find(library, "curl_multi_cleanup", c.multi_cleanup, c.error);
-    if (c.error.empty()) c.global_init(CURL_GLOBAL_DEFAULT);
+#define LUMORA_CURL_FIND(name)                                                \
+  c.name = reinterpret_cast<decltype(c.name)>(dlsym(library, #name));        \
+  if (!c.name && c.error.empty()) c.error = "libcurl has no " #name;
+    LUMORA_CURL_ENTRIES(LUMORA_CURL_FIND)
+#undef LUMORA_CURL_FIND
+    if (c.error.empty()) c.curl_global_init(CURL_GLOBAL_DEFAULT);
     return c;
   }();
   return curl;
@@ -81,8 +64,8 @@ WebRequest::WebRequest(std::string url) : url_(std::move(url)) {
     error_ = "cannot start an HTTP request: " + curl.error;
     return;
   }
-  easy_ = curl.easy_init();
-  multi_ = curl.multi_init();
+  easy_ = curl.curl_easy_init();
+  multi_ = curl.curl_multi_init();
   if (!easy_ || !multi_) {
     done_ = true;
     error_ = "cannot start an HTTP request";
@@ -90,17 +73,17 @@ WebRequest::WebRequest(std::string url) : url_(std::move(url)) {
     return;
   }
   CURL* e = Easy(easy_);
-  curl.easy_setopt(e, CURLOPT_URL, url_.c_str());
-  curl.easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl.easy_setopt(e, CURLOPT_MAXREDIRS, 8L);
-  curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
-  curl.easy_setopt(e, CURLOPT_WRITEDATA, this);
-  curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &WebRequest::OnHeader);
-  curl.easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl.easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer_);
-  if (curl.multi_add_handle(Multi(multi_), e) != CURLM_OK) {
+  curl.curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
+  curl.curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  curl.curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.curl_easy_setopt(e, CURLOPT_MAXREDIRS, 8L);
+  curl.curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl.curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
+  curl.curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  curl.curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WebRequest::OnHeader);
+  curl.curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl.curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer_);
+  if (curl.curl_multi_add_handle(Multi(multi_), e) != CURLM_OK) {
     done_ = true;
     error_ = "cannot start an HTTP request";
     Release();
@@ -112,9 +95,9 @@ WebRequest::~WebRequest() { Release(); }
 void WebRequest::Release() {
   if (!easy_ && !multi_) return;
   const Curl& curl = Library();
-  if (multi_ && easy_) curl.multi_remove_handle(Multi(multi_), Easy(easy_));
-  if (easy_) curl.easy_cleanup(Easy(easy_));
-  if (multi_) curl.multi_cleanup(Multi(multi_));
+  if (multi_ && easy_) curl.curl_multi_remove_handle(Multi(multi_), Easy(easy_));
+  if (easy_) curl.curl_easy_cleanup(Easy(easy_));
+  if (multi_) curl.curl_multi_cleanup(Multi(multi_));
   easy_ = nullptr;
   multi_ = nullptr;
 }
@@ -144,15 +127,15 @@ void WebRequest::Poll() {
   if (done_ || !multi_) return;
   const Curl& curl = Library();
   int running = 0;
-  const CURLMcode rc = curl.multi_perform(Multi(multi_), &running);
+  const CURLMcode rc = curl.curl_multi_perform(Multi(multi_), &running);
   if (rc != CURLM_OK) {
     done_ = true;
-    error_ = curl.multi_strerror(rc);
+    error_ = curl.curl_multi_strerror(rc);
     Release();
     return;
   }
   int left = 0;
-  while (CURLMsg* msg = curl.multi_info_read(Multi(multi_), &left)) {
+  while (CURLMsg* msg = curl.curl_multi_info_read(Multi(multi_), &left)) {
     if (msg->msg == CURLMSG_DONE) {
       Finish(msg->data.result);
       return;
@@ -163,10 +146,10 @@ void WebRequest::Poll() {
 void WebRequest::Finish(int code) {
   done_ = true;
   const Curl& curl = Library();
-  curl.easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &responseCode_);
+  curl.curl_easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &responseCode_);
   if (code != CURLE_OK) {
     if (tooLarge_) error_ = "the response is larger than " + std::to_string(kMaxBytes >> 20) + " MB";
-    else error_ = errorBuffer_[0] ? errorBuffer_ : curl.easy_strerror(static_cast<CURLcode>(code));
+    else error_ = errorBuffer_[0] ? errorBuffer_ : curl.curl_easy_strerror(static_cast<CURLcode>(code));
   } else if (responseCode_ >= 400) {
     error_ = statusLine_.empty() ? "HTTP error " + std::to_string(responseCode_) : statusLine_;
   }
@@ -177,7 +160,7 @@ float WebRequest::downloadProgress() const {
   if (done_) return 1.0f;
   if (!easy_) return 0.0f;
   curl_off_t total = -1;
-  Library().easy_getinfo(Easy(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  Library().curl_easy_getinfo(Easy(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
   const auto received = static_cast<double>(data_.size());
   if (total > 0) return static_cast<float>(std::min(1.0, received / static_cast<double>(total)));
   return static_cast<float>(received / (received + 16384.0));
