@@ -23,6 +23,9 @@ template <class T>
 struct BaseAssetState {
   std::vector<std::function<void(const std::shared_ptr<T>& current, const std::vector<std::shared_ptr<T>>& list)>>
       onChanged;
+  // The draws of GetCanUnlock(random) and of generated stages: one stream per run, so a new
+  // engine (a restart, a replay in the same process, the next test) draws the same again.
+  std::mt19937 rng{20261223};
 };
 
 template <class T>
@@ -228,11 +231,8 @@ class BaseAsset {
   }
   void ClearLog() {}
 
-  // Draws for GetCanUnlock(random); tests seed it.
-  static std::mt19937& Rng() {
-    static std::mt19937 rng(20261223);
-    return rng;
-  }
+  // Draws for GetCanUnlock(random) and the loader's generated stages.
+  static std::mt19937& Rng() { return engine::ClassState<BaseAssetState<T>>().rng; }
 
  protected:
   Item FindById(const std::string& id) const {

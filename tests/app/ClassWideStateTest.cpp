@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ std::vector<Case> Cases() {
          StagesAsset::OnChanged().push_back([](const StagesAsset::Item&, const std::vector<StagesAsset::Item>&) {});
        },
        [] { return StagesAsset::OnChanged().empty(); }},
+      {"BaseAsset draws", [] { StagesAsset::Rng().discard(1); },
+       [] { return StagesAsset::Rng() == std::mt19937(20261223); }},
   };
 }
 
