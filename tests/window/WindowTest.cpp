@@ -285,13 +285,15 @@ TEST_F(WindowTest, DraggingTheDemoToolWithRealXEventsMovesIt) {
 // A player's first minute in the real window: the splash, the home screen, Play pressed with
 // the mouse, and the first step of the first level (foam sprayed on ten spots of the face)
 // done by dragging the bottle with real X events. The step's completion is what the game
-// saves: the stage's saved steps in GameData.gd hold step 0.
+// saves: the stage's saved steps in GameData.gd hold step 0. The session is recorded, and its
+// recording replayed headless plays the same step.
 TEST_F(WindowTest, FromTheSplashToTheFirstStepOfTheFirstLevel) {
   if (!StartDisplay()) GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs both)";
   ASSERT_FALSE(HasFailure());
   const fs::path data = dir_.path() / "data";
   const fs::path log = dir_.path() / "game.log";
-  StartMainGame(data, {}, log);
+  const fs::path recording = dir_.path() / "session.jsonl";
+  StartMainGame(data, {"--record", recording.string()}, log);
   const std::string window = FindWindow(log);
   ASSERT_FALSE(window.empty());
   auto click = [&](int x, int y) {
@@ -320,14 +322,14 @@ TEST_F(WindowTest, FromTheSplashToTheFirstStepOfTheFirstLevel) {
   // step is done and saved.
   const int spots[10][2] = {{198, 390}, {270, 364}, {342, 390}, {171, 480}, {369, 480},
                             {180, 552}, {360, 552}, {225, 596}, {315, 596}, {270, 516}};
-  auto stepSaved = [&] {
+  auto stepSaved = [&](const fs::path& data) {
     const fs::path dump = dir_.path() / "dump.json";
     pid_t tool = Spawn({program_.string(), "save", "dump", (data / "GameData.gd").string()}, {}, dump);
     if (tool <= 0 || WaitFor(tool, std::chrono::seconds(10)) != 0) return false;
     return std::regex_search(ReadFile(dump), std::regex(R"("saveStep"\s*:\s*\[\s*\{\s*"index"\s*:\s*0)"));
   };
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  for (int attempt = 0; attempt < 4 && !stepSaved(); ++attempt) {
+  for (int attempt = 0; attempt < 4 && !stepSaved(data); ++attempt) {
     Xdo({"mousemove", "--window", window, "382", "720"});
     Xdo({"mousedown", "1"});
     for (const auto& spot : spots) {
@@ -337,8 +339,22 @@ TEST_F(WindowTest, FromTheSplashToTheFirstStepOfTheFirstLevel) {
     Xdo({"mouseup", "1"});
     std::this_thread::sleep_for(std::chrono::seconds(2));
   }
-  EXPECT_TRUE(stepSaved()) << "step 0 was not done: " << ReadFile(log);
+  EXPECT_TRUE(stepSaved(data)) << "step 0 was not done: " << ReadFile(log);
   ASSERT_EQ(Close(), 0) << ReadFile(log);
+
+  // The person's session, replayed headless from its recording (with the same stand-in
+  // settings), plays the same first step: the replay's own data folder has step 0 saved.
+  const fs::path replayData = dir_.path() / "replay-data";
+  const fs::path replayLog = dir_.path() / "replay.log";
+  pid_t replay = Spawn({program_.string(), "--headless", "--replay", recording.string(), "--assets",
+                        testing_support::AssetsDir().string(), "--data-dir", replayData.string(), "--services",
+                        (dir_.path() / "services.json").string()},
+                       {}, replayLog);
+  ASSERT_GT(replay, 0);
+  const int replayCode = WaitFor(replay, std::chrono::seconds(60));
+  if (replayCode < 0) Stop(replay);
+  ASSERT_EQ(replayCode, 0) << ReadFile(replayLog);
+  EXPECT_TRUE(stepSaved(replayData)) << "the replay did not play step 0: " << ReadFile(replayLog);
 }
 
 // Settings with the mouse: the music switch turned off (saved, and still off after a restart)
