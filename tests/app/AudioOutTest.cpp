@@ -2,7 +2,7 @@
 // With music on the track is heard wherever the effects are quiet; with music switched off in
 // the settings the file holds the effects alone, sample for sample what a run whose music file
 // is missing gives (that run says so once and plays on); the same run always writes the same
-// samples.
+// samples. Each track that is no Ogg Vorbis is named once and heard as a missing one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,11 +82,14 @@ double Rms(const std::vector<int16_t>& pcm, size_t fromFrame, size_t frames) {
   return std::sqrt(sum / static_cast<double>(2 * frames)) / 32768.0;
 }
 
-// The project's assets without the music folder.
-void AssetsWithoutMusic(const fs::path& into) {
+// The project's assets without the music folder, or with tracks that are no Ogg Vorbis.
+void AssetsWithoutMusic(const fs::path& into, bool damagedTracks = false) {
   fs::create_directories(into);
   for (const auto& entry : fs::directory_iterator(testing_support::AssetsDir()))
     if (entry.path().filename() != "tracks") fs::create_directory_symlink(entry.path(), into / entry.path().filename());
+  if (!damagedTracks) return;
+  fs::create_directories(into / "tracks");
+  for (const char* track : {"home.ogg", "play.ogg"}) std::ofstream(into / "tracks" / track) << "not a track";
 }
 
 // The project's assets without the clips whose names begin with `prefix`.
@@ -134,6 +137,13 @@ TEST(AudioOut, MusicIsHeardWhileOnAndOnlyTheEffectsRemainOnceItIsSwitchedOff) {
   AssetsWithoutMusic(dir.path() / "assets");
   const Recording missing = Record(dir.path() / "assets", dir.path() / "missing", false);
   EXPECT_EQ(log.Count(LogLevel::Warning, "tracks/"), 1u) << "one message for a missing track";
+  AssetsWithoutMusic(dir.path() / "damaged-assets", true);
+  const Recording damaged = Record(dir.path() / "damaged-assets", dir.path() / "damaged", false);
+  for (const char* track : {"tracks/home.ogg", "tracks/play.ogg"})
+    EXPECT_EQ(log.Count(LogLevel::Warning, track) + log.Count(LogLevel::Error, track), 1u)
+        << "one message naming the damaged " << track;
+  ASSERT_TRUE(damaged.won) << "a damaged track stops nothing";
+  EXPECT_TRUE(damaged.pcm == missing.pcm) << "a damaged track is as silent as a missing one";
 
   for (const Recording* r : {&on, &off, &missing}) {
     ASSERT_TRUE(r->won) << "the game goes on whatever the music does";
