@@ -13,7 +13,8 @@
 //             \--(otherwise) load by name --> OnCompletedCurrentLevel --> InitLevel
 //   InitLevel with no template: up to three loads of "Level_1" in the loader's life; after
 //   that the level cannot be shown: one error naming the stage, the splash goes, the home
-//   screen comes back (ShowHome) and LevelLoadFailed carries the stage's name to the screens.
+//   screen comes back (ShowHome) and LevelLoadFailed carries the stage's name (the headless
+//   game run reports that level as "not_loaded"; no screen listens, the error line says it).
 //
 // A stage whose template is missing or refused (it does not load, or its root carries neither
 // kind of level) gets one warning naming the stage and what went wrong before the fallback.
