@@ -195,10 +195,28 @@ std::span<const std::string_view> FieldsOf(Kind kind) {
   }
 }
 
+// How a member's value is read once its class is described. The common shapes (a number into
+// its field, a string, an enumeration, a reference) go straight to where they are kept; every
+// other shape, and any value that does not come as its member type says, takes the general
+// reader, so the two give the same result and the same messages.
+enum Op : uint8_t {
+  kOpGeneral = 0,
+  kOpI32,      // a 32-bit integer into the int32_t at `offset` in the record
+  kOpBool,     // a boolean into the bool at `offset`
+  kOpSkip,     // a primitive of `offset` bytes the game does not read
+  kOpValue,    // an enumeration's value__
+  kOpText,     // a string into the std::string at `offset` of a StageData
+  kOpOptText,  // a string into the std::optional<std::string> at `offset` of a StageData
+  kOpEnum,     // an enumeration value
+  kOpRef,      // a reference kept until the message end (a list, its array)
+};
+
 struct Member {
   uint8_t type = 0;   // member type kind
   uint8_t prim = 0;   // for primitive members
   uint8_t field = 0;  // the field it fills (0: skipped)
+  uint8_t op = kOpGeneral;
+  uint16_t offset = 0;
 };
 
 struct ClassMeta {
@@ -275,6 +293,87 @@ class StageBlocks {
   std::vector<std::shared_ptr<StageData[]>> blocks_;
   size_t count_ = 0;
 };
+
+// Where field `field` of `Rec` lies in it.
+template <class Rec, class T>
+uint16_t OffsetIn(T Rec::*field) {
+  const Rec probe{};
+  return static_cast<uint16_t>(reinterpret_cast<const char*>(&(probe.*field)) - reinterpret_cast<const char*>(&probe));
+}
+
+// The op for `m` of a class of `kind`, once its type and primitive kind are known.
+void PlanMember(Kind kind, bool hasValue, Member& m) {
+  m.op = kOpGeneral;
+  if (m.type == kTypePrimitive) {
+    auto number = [&](uint16_t offset) {
+      if (m.prim == kPrimInt32) m.op = kOpI32, m.offset = offset;
+    };
+    auto flag = [&](uint16_t offset) {
+      if (m.prim == kPrimBoolean) m.op = kOpBool, m.offset = offset;
+    };
+    if (m.field == 0) {
+      static constexpr uint8_t kSizes[] = {0, 1, 1, 0, 0, 0, 8, 2, 4, 8, 1, 4, 8, 8, 2, 4, 8};  // by kind; 0: not fixed
+      if (m.prim < std::size(kSizes) && kSizes[m.prim] != 0) m.op = kOpSkip, m.offset = kSizes[m.prim];
+      return;
+    }
+    switch (kind) {
+      case kStage:
+        switch (m.field) {
+          case kIndex: return number(OffsetIn(static_cast<int32_t StageData::*>(&StageData::index)));
+          case kUnlockPrice: return number(OffsetIn(static_cast<int32_t StageData::*>(&StageData::unlockPrice)));
+          case kCount: return number(OffsetIn(static_cast<int32_t StageData::*>(&StageData::count)));
+          case kCountHit: return number(OffsetIn(static_cast<int32_t StageData::*>(&StageData::countHit)));
+          case kUnlockPay: return number(OffsetIn(static_cast<int32_t StageData::*>(&StageData::unlockPay)));
+          case kLevel: return number(OffsetIn(&StageData::level));
+          case kSuccessCount: return number(OffsetIn(&StageData::successCount));
+          case kIsUnlocked: return flag(OffsetIn(static_cast<bool StageData::*>(&StageData::isUnlocked)));
+          case kIsSelected: return flag(OffsetIn(static_cast<bool StageData::*>(&StageData::isSelected)));
+          default: return;
+        }
+      case kGame:
+        if (m.field == kGameTypeMap) return number(OffsetIn(&GameRec::typeMap));
+        if (m.field == kGameIsSetup) return flag(OffsetIn(&GameRec::isSetupRemoteConfig));
+        return;
+      case kStageList:
+      case kStepList:
+        if (m.field == kListSize) return number(OffsetIn(&ListRec::size));
+        return;
+      case kStep:
+        if (m.field == kStepIndex) return number(OffsetIn(&StageStepData::index));
+        return;
+      default:
+        if (hasValue && m.field == kValue && m.prim == kPrimInt32) m.op = kOpValue;
+        return;
+    }
+  }
+  if (m.field == 0) return;  // what it refers to is checked like any unread reference
+  switch (kind) {
+    case kStage:
+      switch (m.field) {
+        case kName: m.op = kOpText, m.offset = OffsetIn(static_cast<std::string StageData::*>(&StageData::name)); return;
+        case kId: m.op = kOpText, m.offset = OffsetIn(static_cast<std::string StageData::*>(&StageData::id)); return;
+        case kIdThumb: m.op = kOpText, m.offset = OffsetIn(static_cast<std::string StageData::*>(&StageData::idThumb)); return;
+        case kDescription:
+          m.op = kOpText, m.offset = OffsetIn(static_cast<std::string StageData::*>(&StageData::description));
+          return;
+        case kBackground: m.op = kOpOptText, m.offset = OffsetIn(&StageData::background); return;
+        case kUnlockType: m.op = kOpEnum; return;
+        case kSaveStep: m.op = kOpRef; return;
+        default: return;
+      }
+    case kStep:
+      if (m.field == kStepStep) m.op = kOpEnum;
+      return;
+    case kGame:
+      if (m.field == kGameStages) m.op = kOpRef, m.offset = OffsetIn(&GameRec::stages);
+      return;
+    case kStageList:
+    case kStepList:
+      if (m.field == kListItems) m.op = kOpRef, m.offset = OffsetIn(&ListRec::items);
+      return;
+    default: return;
+  }
+}
 
 struct Fixup {
   Kind owner;  // kStage or kStep
@@ -529,6 +628,7 @@ class Reader {
       // Without member types every value is a record of its own (numbers as typed primitives).
       for (Member& member : m.members) member.type = kTypeObject;
     }
+    for (Member& member : m.members) PlanMember(m.kind, m.hasValue, member);
     if ((tag == kClassWithMembersAndTypes || tag == kClassWithMembers) && !LibraryRef("class", m.name))
       return false;
     if (!metaIds_.emplace(id, metas_.size()).second) return Fail("object " + std::to_string(id) + " is defined twice");
@@ -536,6 +636,108 @@ class Reader {
     out = &metas_.back();
     if (firstMetas_.size() < kFirstMetas) firstMetas_.push_back({id, out});
     return true;
+  }
+
+  // The record a member of a class of `kind` fills (null for an enumeration or another class).
+  char* RecordBase(Kind kind, uint32_t index) {
+    switch (kind) {
+      case kStage: return reinterpret_cast<char*>(&stageData_[index]);
+      case kGame: return reinterpret_cast<char*>(&games_[index]);
+      case kStageList:
+      case kStepList: return reinterpret_cast<char*>(&lists_[index]);
+      case kStep: return reinterpret_cast<char*>(&steps_[index]);
+      default: return nullptr;
+    }
+  }
+
+  // Reads one member's value by its op when the bytes come as the op expects; kGeneral leaves
+  // the bytes untouched for the general reader.
+  enum FastResult { kDone, kFailed, kGeneral };
+  [[gnu::always_inline]] FastResult Fast(const Member& member, const ClassMeta& meta, uint32_t index, char*& base,
+                                         Value& enumValue, int depth) {
+    auto done = [](bool ok) { return ok ? kDone : kFailed; };
+    switch (member.op) {
+      case kOpI32:
+        if (Remaining() < 4) return kGeneral;
+        std::memcpy(base + member.offset, p_, 4);
+        p_ += 4;
+        return kDone;
+      case kOpBool:
+        if (Remaining() < 1) return kGeneral;
+        *reinterpret_cast<bool*>(base + member.offset) = *p_++ != 0;
+        return kDone;
+      case kOpSkip:
+        if (Remaining() < member.offset) return kGeneral;
+        p_ += member.offset;
+        return kDone;
+      case kOpValue: {
+        int32_t x;
+        if (!Ahead(x, 0)) return kGeneral;
+        p_ += 4;
+        enumValue = {Value::Int, 0, x};
+        return kDone;
+      }
+      case kOpText:
+      case kOpOptText: {
+        Value v;
+        if (!FastString(v)) return error_.empty() ? kGeneral : kFailed;
+        std::string* text = member.op == kOpText ? reinterpret_cast<std::string*>(base + member.offset) : nullptr;
+        auto* optText = member.op == kOpOptText ? reinterpret_cast<std::optional<std::string>*>(base + member.offset) : nullptr;
+        return done(StringMember(kStage, index, member.field, &meta, v, text, optText));
+      }
+      case kOpEnum: {
+        if (Remaining() < 1 || *p_ != kClassWithId || depth >= kMaxDepth) return kGeneral;
+        ++p_;
+        Value v;
+        if (!ClassRecord(kClassWithId, v, depth + 1)) return kFailed;
+        base = RecordBase(meta.kind, index);  // the nested record may have moved the tables
+        if (meta.kind == kStep) return done(EnumMember(kStep, index, member.field, &meta, v, steps_[index].step));
+        int32_t t = static_cast<int32_t>(stageData_[index].unlockType);
+        if (!EnumMember(kStage, index, member.field, &meta, v, t)) return kFailed;
+        stageData_[index].unlockType = static_cast<UnlockType>(t);
+        return kDone;
+      }
+      case kOpRef: {
+        Held held;
+        if (Remaining() >= 5 && *p_ == kMemberReference) {
+          std::memcpy(&held.id, p_ + 1, 4);
+          held.kind = Value::Ref;
+          p_ += 5;
+        } else if (Remaining() >= 1 && *p_ == kObjectNull) {
+          held.kind = Value::Null;
+          ++p_;
+        } else {
+          return kGeneral;
+        }
+        if (meta.kind == kStage) stages_[index].saveStep = held;
+        else *reinterpret_cast<Held*>(base + member.offset) = held;
+        return kDone;
+      }
+      default: return kGeneral;
+    }
+  }
+  // The 32-bit integer `skip` bytes ahead, when the bytes hold it.
+  bool Ahead(int32_t& x, size_t skip) const {
+    if (Remaining() < skip + 4) return false;
+    std::memcpy(&x, p_ + skip, 4);
+    return true;
+  }
+  // A string member's record when it is one of the three a string comes as (a new string, a
+  // reference, null); false with no error when it is another.
+  bool FastString(Value& v) {
+    if (Remaining() < 1) return false;
+    switch (*p_) {
+      case kObjectString: ++p_; return StringRecord(v);
+      case kMemberReference: {
+        int32_t id;
+        if (!Ahead(id, 1)) return false;
+        p_ += 5;
+        v = {Value::Ref, 0, id};
+        return true;
+      }
+      case kObjectNull: ++p_; v.kind = Value::Null; return true;
+      default: return false;
+    }
   }
 
   bool ClassRecord(uint8_t tag, Value& out, int depth) {
@@ -568,7 +770,13 @@ class Reader {
     if (!meta->hasValue && !Register(id, MakeEntry(meta->kind, index))) return false;
 
     Value enumValue;
+    char* base = RecordBase(meta->kind, index);
     for (const Member& member : meta->members) {
+      switch (Fast(member, *meta, index, base, enumValue, depth)) {
+        case kDone: continue;
+        case kFailed: return false;
+        case kGeneral: break;
+      }
       const auto at = static_cast<uint32_t>(p_ - begin_);
       Value v;
       if (member.type == kTypePrimitive) {
@@ -603,6 +811,7 @@ class Reader {
           return false;
         }
       }
+      base = RecordBase(meta->kind, index);  // a nested record may have moved the tables
       const uint8_t field = member.field;
       if (field == 0) {
         if (v.kind == Value::Ref && v.entry == 0) unread_.push_back({static_cast<int32_t>(v.i), at});
