@@ -16,10 +16,16 @@
 //   point forwards) are resolved after the message end without recursion.
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
 
 #include "data/GameDataFormat.h"
 #include "data/GameDataRecords.h"
@@ -31,6 +37,57 @@ namespace {
 using namespace nrbf;
 
 constexpr int kMaxDepth = 32;
+
+// The stage records of a large file, and the reader's large tables, each live in a mapping of
+// their own backed by 2 MB pages where the system has them: made of 4 KB pages, a 100,000-stage
+// file takes over 10,000 page faults, which cost more than reading it. Smaller ones (every real
+// save file: a few hundred stages) come from the ordinary heap, so a small load keeps its small
+// footprint. The memory goes back to the system as soon as its table or block is freed.
+constexpr size_t kLargeBytes = size_t{4} << 20;
+constexpr size_t kLargePage = size_t{2} << 20;
+constexpr size_t LargeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+
+void* LargeAllocate(size_t bytes) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  if (bytes >= kLargeBytes) {
+    // Mapped one large page more than needed, so the part kept can start on a large page.
+    const size_t size = LargeSize(bytes);
+    void* raw = ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto at = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t start = (at + kLargePage - 1) / kLargePage * kLargePage;
+    if (start > at) ::munmap(raw, start - at);
+    if (const size_t tail = at + size + kLargePage - (start + size)) ::munmap(reinterpret_cast<void*>(start + size), tail);
+    ::madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);  // a hint: without it, 4 KB pages
+    return reinterpret_cast<void*>(start);
+  }
+#endif
+  return ::operator new(bytes);
+}
+void LargeFree(void* p, size_t bytes) noexcept {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  if (bytes >= kLargeBytes) {
+    ::munmap(p, LargeSize(bytes));
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
+
+// The allocator of the reader's tables (their size is reserved from the file's once).
+template <class T>
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <class U>
+  LargeAllocator(const LargeAllocator<U>&) noexcept {}  // NOLINT: as std::allocator
+  T* allocate(size_t n) { return static_cast<T*>(LargeAllocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { LargeFree(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
+};
+template <class T>
+using Table = std::vector<T, LargeAllocator<T>>;
 
 //
 // One pass over the bytes builds the game's records directly: a StageData is made when its
@@ -118,7 +175,30 @@ class IdTable {
   void Reserve(uint64_t ids) { dense_.reserve(std::min(limit_, ids + 1)); }
 
   // False when the id is already taken.
-  bool Insert(int32_t id, uint32_t entry) {
+  [[gnu::always_inline]] bool Insert(int32_t id, uint32_t entry) {
+    const uint64_t mag = Magnitude(id);
+    if (mag != 0 && mag < dense_.size()) [[likely]] {
+      uint32_t& slot = dense_[mag];
+      if (slot == 0) {
+        slot = entry | (id < 0 ? kNegative : 0);
+        return true;
+      }
+    }
+    return InsertSlow(id, entry);
+  }
+  // The entry, or 0 when no object has this id.
+  [[gnu::always_inline]] uint32_t Find(int32_t id) const {
+    const uint64_t mag = Magnitude(id);
+    if (mag != 0 && mag < dense_.size()) [[likely]] {
+      const uint32_t slot = dense_[mag];
+      if (slot != 0 && ((slot & kNegative) != 0) == (id < 0)) return slot & ~kNegative;
+    }
+    return FindSlow(id);
+  }
+
+ private:
+  // Growing the dense table, ids past it, and the second sign of one |id|.
+  [[gnu::noinline]] bool InsertSlow(int32_t id, uint32_t entry) {
     const uint64_t mag = Magnitude(id);
     if (mag != 0 && mag < limit_) {
       if (mag >= dense_.size()) dense_.resize(std::min<uint64_t>(limit_, std::max<uint64_t>(mag + 1, dense_.size() * 2)));
@@ -131,21 +211,13 @@ class IdTable {
     }
     return rest_.Insert(id, entry);
   }
-  // The entry, or 0 when no object has this id.
-  uint32_t Find(int32_t id) const {
-    const uint64_t mag = Magnitude(id);
-    if (mag != 0 && mag < dense_.size()) {
-      const uint32_t slot = dense_[mag];
-      if (slot != 0 && ((slot & kNegative) != 0) == (id < 0)) return slot & ~kNegative;
-    }
+  [[gnu::noinline]] uint32_t FindSlow(int32_t id) const {
     const uint32_t* e = rest_.Find(id);
     return e ? *e : 0;
   }
-
- private:
   static uint64_t Magnitude(int32_t id) { return id < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(id)) : static_cast<uint64_t>(id); }
   uint64_t limit_;
-  std::vector<uint32_t> dense_;
+  Table<uint32_t> dense_;
   IdMap rest_;
 };
 
@@ -224,6 +296,7 @@ struct ClassMeta {
   Kind kind = kOther;
   std::vector<Member> members;
   bool hasValue = false;  // an "other" class with value__: an enumeration
+  bool plainEnum = false;  // an enumeration whose one member is value__, a 32-bit integer
 };
 
 // A member value kept for after the message end: what a Value is, in half the room.
@@ -259,38 +332,54 @@ struct StageRec {
 };
 // Stages are made in blocks that share one allocation (each record of the result keeps its block
 // alive), so a load makes a few dozen allocations instead of one per stage, lays the records out
-// in file order, and frees them as quickly. Blocks hold 16, 32, 64, 128, then 256 stages, so the
-// stage with a given number is found by arithmetic.
+// in file order, and frees them as quickly. Blocks hold 16, 32, 64 ... stages, each twice the one
+// before, so the stage with a given number is found by arithmetic and a large file takes a
+// handful of large blocks (which LargeAllocate maps on large pages). A record is made only when
+// its stage is: the unused end of the last block is never touched, so it takes no memory.
 class StageBlocks {
  public:
   // The stage numbered `count()` (default-initialised: the members' own initialisers).
   StageData& Make() {
     const auto [block, slot] = Place(count_);
-    if (block == blocks_.size()) blocks_.push_back(std::shared_ptr<StageData[]>(new StageData[BlockSize(block)]));  // (the browser's libc++ has no make_shared_for_overwrite)
+    if (block == blocks_.size()) blocks_.push_back(std::make_shared<Block>(size_t{kFirst} << block));
+    Block& b = *blocks_[block];
+    StageData* s = ::new (static_cast<void*>(b.first + slot)) StageData;
+    ++b.made;
     ++count_;
-    return blocks_[block][slot];
+    return *s;
   }
   StageData& operator[](size_t k) const {
     const auto [block, slot] = Place(k);
-    return blocks_[block][slot];
+    return blocks_[block]->first[slot];
   }
   // A handle on stage `k` that keeps its block alive.
   std::shared_ptr<StageData> Share(size_t k) const {
     const auto [block, slot] = Place(k);
-    return {blocks_[block], &blocks_[block][slot]};
+    return {blocks_[block], blocks_[block]->first + slot};
   }
   size_t count() const { return count_; }
 
  private:
-  static constexpr size_t kSmall = 16 + 32 + 64 + 128;  // stages in the four growing blocks
-  static size_t BlockSize(size_t block) { return block < 4 ? size_t{16} << block : 256; }
+  static constexpr size_t kFirst = 16;  // stages in the first block
+  // Block b holds the stages numbered kFirst * (2^b - 1) up to kFirst * (2^(b+1) - 1).
   static std::pair<size_t, size_t> Place(size_t k) {
-    if (k >= kSmall) return {4 + (k - kSmall) / 256, (k - kSmall) % 256};
-    size_t block = 0;
-    while (k >= BlockSize(block)) k -= BlockSize(block++);
-    return {block, k};
+    const size_t block = static_cast<size_t>(std::bit_width(k / kFirst + 1)) - 1;
+    return {block, k - kFirst * ((size_t{1} << block) - 1)};
   }
-  std::vector<std::shared_ptr<StageData[]>> blocks_;
+  struct Block {
+    explicit Block(size_t stages)
+        : first(static_cast<StageData*>(LargeAllocate(stages * sizeof(StageData)))), capacity(stages) {}
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() {
+      std::destroy_n(first, made);
+      LargeFree(first, capacity * sizeof(StageData));
+    }
+    StageData* first;
+    size_t capacity;
+    size_t made = 0;  // the first `made` records are constructed
+  };
+  std::vector<std::shared_ptr<Block>> blocks_;
   size_t count_ = 0;
 };
 
@@ -459,10 +548,11 @@ class Reader {
   }
 
   // ------------------------------------------------ objects
-  bool Register(int32_t id, uint32_t entry) {
-    if (ids_.Insert(id, entry)) return true;
-    return Fail("object " + std::to_string(id) + " is defined twice");
+  [[gnu::always_inline]] bool Register(int32_t id, uint32_t entry) {
+    if (ids_.Insert(id, entry)) [[likely]] return true;
+    return Twice(id);
   }
+  [[gnu::cold, gnu::noinline]] bool Twice(int32_t id) { return Fail("object " + std::to_string(id) + " is defined twice"); }
   template <class Table>
   bool Room(const Table& table) {
     return table.size() < kPayloadMask || Fail("the file holds too many objects");
@@ -585,7 +675,14 @@ class Reader {
 
   // A save file describes about eight classes and refers to them once per object: the first
   // few are found by a scan of a small array, the rest through the map.
-  const ClassMeta* FindMeta(int32_t id) const {
+  [[gnu::always_inline]] const ClassMeta* FindMeta(int32_t id) {
+    MetaRef& cached = metaCache_[static_cast<uint32_t>(id) % kMetaCache];
+    if (cached.meta && cached.id == id) [[likely]] return cached.meta;
+    const ClassMeta* meta = FindMetaSlow(id);
+    if (meta) cached = {id, meta};
+    return meta;
+  }
+  [[gnu::noinline]] const ClassMeta* FindMetaSlow(int32_t id) const {
     for (const MetaRef& m : firstMetas_)
       if (m.id == id) return m.meta;
     if (firstMetas_.size() < kFirstMetas) return nullptr;
@@ -629,6 +726,7 @@ class Reader {
       for (Member& member : m.members) member.type = kTypeObject;
     }
     for (Member& member : m.members) PlanMember(m.kind, m.hasValue, member);
+    m.plainEnum = m.hasValue && m.members.size() == 1 && m.members[0].op == kOpValue;
     if ((tag == kClassWithMembersAndTypes || tag == kClassWithMembers) && !LibraryRef("class", m.name))
       return false;
     if (!metaIds_.emplace(id, metas_.size()).second) return Fail("object " + std::to_string(id) + " is defined twice");
@@ -686,6 +784,21 @@ class Reader {
         return done(StringMember(kStage, index, member.field, &meta, v, text, optText));
       }
       case kOpEnum: {
+        // The usual shape: a record of an enumeration class described before, value__ alone.
+        int32_t id, metadataId, value;
+        if (Remaining() >= 13 && *p_ == kClassWithId && depth < kMaxDepth && others_.size() < kPayloadMask) {
+          std::memcpy(&id, p_ + 1, 4);
+          std::memcpy(&metadataId, p_ + 5, 4);
+          const ClassMeta* valueMeta = FindMeta(metadataId);
+          if (valueMeta && valueMeta->plainEnum) {
+            std::memcpy(&value, p_ + 9, 4);
+            p_ += 13;
+            if (!Register(id, EnumEntry({Value::Int, 0, value}))) return kFailed;
+            if (meta.kind == kStep) steps_[index].step = value;
+            else stageData_[index].unlockType = static_cast<UnlockType>(value);
+            return kDone;
+          }
+        }
         if (Remaining() < 1 || *p_ != kClassWithId || depth >= kMaxDepth) return kGeneral;
         ++p_;
         Value v;
@@ -894,8 +1007,35 @@ class Reader {
     }
     if (KindOf(e) != kString) return Bad(Where(owner, meta, field) + " is not a string");
     const std::string_view s = Text(PayloadOf(e));
-    AssignUtf8AsDotNet(optTarget ? optTarget->emplace() : *target, s);
+    AssignText(optTarget ? optTarget->emplace() : *target, s);
     return true;
+  }
+  // Text as .NET decodes it: short plain ASCII (nearly every key and name) goes straight in.
+  static void AssignText(std::string& out, std::string_view s) {
+    const size_t n = s.size();
+    if (n == 0) {
+      out.clear();
+      return;
+    }
+    if (n <= 16) {
+      uint64_t a = 0, b = 0;  // the first and the last bytes, overlapping
+      if (n >= 8) {
+        std::memcpy(&a, s.data(), 8);
+        std::memcpy(&b, s.data() + n - 8, 8);
+      } else if (n >= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, s.data(), 4);
+        std::memcpy(&y, s.data() + n - 4, 4);
+        a = x, b = y;
+      } else {
+        for (size_t i = 0; i < n; ++i) a |= static_cast<uint8_t>(s[i]);
+      }
+      if (((a | b) & 0x8080808080808080ull) == 0) {
+        out.assign(s.data(), n);
+        return;
+      }
+    }
+    AssignUtf8AsDotNet(out, s);
   }
   // The value of the enumeration a member refers to; `deferred` when it is not known yet.
   bool EnumMember(Kind owner, uint32_t index, uint8_t field, const ClassMeta* meta, const Value& v, int32_t& out) {
@@ -1033,7 +1173,14 @@ class Reader {
         }
         const auto at = static_cast<uint32_t>(p_ - begin_ - 1);
         Value v;
-        if (!Record(t, v, depth + 1)) return false;
+        if (t == kMemberReference && Remaining() >= 4) {  // nearly every element
+          int32_t ref;
+          std::memcpy(&ref, p_, 4);
+          p_ += 4;
+          v = {Value::Ref, 0, ref};
+        } else if (!Record(t, v, depth + 1)) {
+          return false;
+        }
         if (!single) {
           if (v.kind == Value::Ref) unread_.push_back({static_cast<int32_t>(v.i), at});
         } else if (v.kind == Value::Ref) {
@@ -1322,6 +1469,9 @@ class Reader {
     const ClassMeta* meta = nullptr;
   };
   static constexpr size_t kFirstMetas = 16;
+  // The classes records refer to lately, by id: a record finds its class in one step.
+  static constexpr size_t kMetaCache = 16;
+  std::array<MetaRef, kMetaCache> metaCache_{};
 
   const uint8_t* begin_;
   const uint8_t* p_;
@@ -1333,15 +1483,15 @@ class Reader {
   std::unordered_map<int32_t, size_t> metaIds_;
   std::vector<MetaRef> firstMetas_;  // the first kFirstMetas classes described
   // Strings as (offset, length) in the file's bytes.
-  std::vector<std::pair<uint32_t, uint32_t>> strings_;
+  Table<std::pair<uint32_t, uint32_t>> strings_;
   std::vector<GameRec> games_;
-  std::vector<ListRec> lists_;
-  std::vector<ArrayRec> arrays_;
-  std::vector<SlotRec> slots_;
+  Table<ListRec> lists_;
+  Table<ArrayRec> arrays_;
+  Table<SlotRec> slots_;
   std::vector<SlotRec> stack_;
-  std::vector<StageRec> stages_;
+  Table<StageRec> stages_;
   StageBlocks stageData_;
-  std::vector<StageStepData> steps_;
+  Table<StageStepData> steps_;
   std::vector<int32_t> bigEnums_;
   std::vector<const ClassMeta*> others_;
   std::vector<Fixup> fixups_;
