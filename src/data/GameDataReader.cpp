@@ -43,7 +43,7 @@ constexpr int kMaxDepth = 32;
 // file takes over 10,000 page faults, which cost more than reading it. Smaller ones (every real
 // save file: a few hundred stages) come from the ordinary heap, so a small load keeps its small
 // footprint. The memory goes back to the system as soon as its table or block is freed.
-constexpr size_t kLargeBytes = size_t{4} << 20;
+constexpr size_t kLargeBytes = size_t{2} << 20;
 constexpr size_t kLargePage = size_t{2} << 20;
 constexpr size_t LargeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
 
@@ -215,7 +215,10 @@ class IdTable {
     const uint32_t* e = rest_.Find(id);
     return e ? *e : 0;
   }
-  static uint64_t Magnitude(int32_t id) { return id < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(id)) : static_cast<uint64_t>(id); }
+  static uint64_t Magnitude(int32_t id) {
+    const auto u = static_cast<uint32_t>(id);
+    return id < 0 ? uint32_t{0} - u : u;  // 2^31 for the most negative id
+  }
   uint64_t limit_;
   Table<uint32_t> dense_;
   IdMap rest_;
@@ -676,10 +679,13 @@ class Reader {
   // A save file describes about eight classes and refers to them once per object: the first
   // few are found by a scan of a small array, the rest through the map.
   [[gnu::always_inline]] const ClassMeta* FindMeta(int32_t id) {
-    MetaRef& cached = metaCache_[static_cast<uint32_t>(id) % kMetaCache];
-    if (cached.meta && cached.id == id) [[likely]] return cached.meta;
+    // Two slots per id, so two classes in use together never push each other out.
+    const size_t slot = ((static_cast<uint32_t>(id) * 0x9E3779B1u) >> (32 - kMetaCacheBits)) & ~size_t{1};
+    MetaRef* pair = &metaCache_[slot];
+    if (pair[0].meta && pair[0].id == id) [[likely]] return pair[0].meta;
+    if (pair[1].meta && pair[1].id == id) return pair[1].meta;
     const ClassMeta* meta = FindMetaSlow(id);
-    if (meta) cached = {id, meta};
+    if (meta) pair[pair[0].meta ? 1 : 0] = {id, meta};
     return meta;
   }
   [[gnu::noinline]] const ClassMeta* FindMetaSlow(int32_t id) const {
@@ -781,6 +787,13 @@ class Reader {
         if (!FastString(v)) return error_.empty() ? kGeneral : kFailed;
         std::string* text = member.op == kOpText ? reinterpret_cast<std::string*>(base + member.offset) : nullptr;
         auto* optText = member.op == kOpOptText ? reinterpret_cast<std::optional<std::string>*>(base + member.offset) : nullptr;
+        if (v.kind == Value::Ref) {  // a string already read (nearly always): straight in
+          const uint32_t e = v.entry ? v.entry : ids_.Find(static_cast<int32_t>(v.i));
+          if (KindOf(e) == kString) {
+            AssignText(text ? *text : optText->emplace(), Text(PayloadOf(e)));
+            return kDone;
+          }
+        }
         return done(StringMember(kStage, index, member.field, &meta, v, text, optText));
       }
       case kOpEnum: {
@@ -1319,6 +1332,10 @@ class Reader {
         continue;
       }
       Value v;
+      if (tag == kClassWithId) {  // nearly every record of a save file
+        if (!ClassRecord(tag, v, 0)) return false;
+        continue;
+      }
       if (!Record(tag, v, 0)) return false;
       if (v.kind != Value::Ref) return Fail("unexpected record " + std::to_string(tag) + " at the top level");
     }
@@ -1470,8 +1487,8 @@ class Reader {
   };
   static constexpr size_t kFirstMetas = 16;
   // The classes records refer to lately, by id: a record finds its class in one step.
-  static constexpr size_t kMetaCache = 16;
-  std::array<MetaRef, kMetaCache> metaCache_{};
+  static constexpr int kMetaCacheBits = 6;
+  std::array<MetaRef, size_t{1} << kMetaCacheBits> metaCache_{};
 
   const uint8_t* begin_;
   const uint8_t* p_;
