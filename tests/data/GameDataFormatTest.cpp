@@ -640,3 +640,62 @@ TEST(GameDataFormat, EveryRecordKindIsReadPastAndNothingReferredToMayBeMissing) 
     }
   }
 }
+
+// A member the game does not read may hold records of the game's own classes; the tables they
+// are kept in grow meanwhile, and the members after it still land in their own record.
+TEST(GameDataFormat, RecordsNestedInAnUnreadMemberLeaveTheMembersAfterItInPlace) {
+  Message m;
+  m.Header(1).Library(2, "L");
+  m.Class(1, "GameData", {{"stages", 3, 0, kStageList}}).Ref(3);
+  m.Class(3, kStageList, {{"_items", 4, 0, "StageData[]"}, {"_size", 0, 8}}, true).Ref(4).I32(1);
+  m.Array(4, 1, "StageData").Ref(5);
+  m.Class(5, "StageData", {{"saveStep", 3, 0, kStepList}, {"level", 0, 8}}).Ref(20).I32(3);
+  m.Class(20, kStepList, {{"_items", 4, 0, "StageStepData[]"}, {"_size", 0, 8}}, true).Ref(21).I32(1);
+  m.Array(21, 1, "StageStepData").Ref(22);
+  m.Class(22, "StageStepData", {{"extra", 2}, {"index", 0, 8}, {"step", 4, 0, "MakeupStep"}});
+  m.U8(0x10).I32(30).I32(24);  // `extra`: an array of 24 more steps, written inline
+  for (int k = 0; k < 24; ++k) {
+    m.WithId(31 + k, 22).Null().I32(100 + k);
+    if (k == 0) m.Enum(-100, "MakeupStep", 5);
+    else m.WithId(-100 - k, -100).I32(5);
+  }
+  m.I32(4).WithId(-200, -100).I32(33);
+  std::string error;
+  const auto data = GameDataFormat::Read(m.End().b, &error);
+  ASSERT_TRUE(data) << error;
+  ASSERT_EQ(data->stages.size(), 1u);
+  EXPECT_EQ(data->stages[0]->level, 3);
+  EXPECT_EQ(data->stages[0]->saveStep, (std::vector<StageStepData>{{4, 33}}));
+}
+
+// Enough stages for the reader's largest blocks and tables (which live in mappings of their
+// own), with names of every short length, some not ASCII and some not UTF-8.
+TEST(GameDataFormat, ALargeGraphReadsBackTheSameAndEachStageOutlivesTheRest) {
+  GameData g;
+  GameData expected;
+  for (int i = 0; i < 20000; ++i) {
+    auto s = std::make_shared<StageData>();
+    std::string name(static_cast<size_t>(i % 19), 'n');
+    if (i % 3 == 1 && !name.empty()) name.replace(static_cast<size_t>(i) % name.size(), 1, "\xC3\xA9");
+    if (i % 3 == 2 && !name.empty()) name[static_cast<size_t>(i) % name.size()] = '\xFF';
+    s->name = name;
+    s->id = "stage_" + std::to_string(i);
+    s->index = i;
+    s->level = i + 1;
+    s->isUnlocked = i % 2 == 0;
+    s->unlockType = static_cast<lumora::UnlockType>(i % 5);
+    s->background = "bg_" + std::to_string(i % 10);
+    if (i % 4 != 3) s->saveStep = std::vector<StageStepData>{{0, i % 34}, {1, (i + 1) % 34}};
+    g.stages.push_back(s);
+    auto e = std::make_shared<StageData>(*s);
+    e->name = lumora::DecodeUtf8AsDotNet(name);
+    expected.stages.push_back(e);
+  }
+  std::string error;
+  auto back = GameDataFormat::Read(GameDataFormat::Write(g), &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(GameDataFormat::ToCanonicalJson(*back), GameDataFormat::ToCanonicalJson(expected));
+  const std::shared_ptr<StageData> last = back->stages.back();
+  back.reset();
+  EXPECT_EQ(*last, *expected.stages.back());
+}
