@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <nlohmann/json.hpp>
+#include <limits>
 #include <set>
 
 #include "platform/skeleton/SkeletonData.h"
 #include "platform/storage/JsonReading.h"
+#include "platform/storage/JsonTape.h"
 
 namespace engine {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // A fault at one place of the document; turned into the one error line at the top.
 [[noreturn]] void Fail(const std::string& pointer, std::string what) { JsonFail(pointer, std::move(what)); }
@@ -42,74 +41,138 @@ std::string Child(const std::string& ptr, size_t index) { return JsonPointerJoin
 
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-// A JSON value together with the pointer that reaches it.
+// A value of the document and the way to it. The way is kept as links to the enclosing
+// values (which outlive it: every Node is made inside its parent's scope), and the JSON
+// pointer is spelled out only when a fault is reported.
 struct Node {
-  const Json& j;
-  std::string ptr;
+  const JsonTape& tape;
+  uint32_t at = 0;
+  const Node* parent = nullptr;
+  size_t index = 0;  // the place in a parent array (members of objects are found by their key)
+
+  const JsonTape::Value& value() const { return tape[at]; }
+  std::string ptr() const {
+    if (!parent) return {};
+    return parent->value().type == JsonTape::Type::Object ? Child(parent->ptr(), tape.Key(value()))
+                                                          : Child(parent->ptr(), index);
+  }
+  std::string Kind() const { return tape.Kind(at); }
+  bool Is(JsonTape::Type type) const { return value().type == type; }
 
   const Node& Object() const {
-    if (!j.is_object()) Fail(ptr, "expected an object, found " + JsonKind(j));
+    if (!Is(JsonTape::Type::Object)) Fail(ptr(), "expected an object, found " + Kind());
     return *this;
   }
   const Node& Array() const {
-    if (!j.is_array()) Fail(ptr, "expected an array, found " + JsonKind(j));
+    if (!Is(JsonTape::Type::Array)) Fail(ptr(), "expected an array, found " + Kind());
     return *this;
   }
-  bool Has(std::string_view key) const { return j.contains(key); }
-  Node operator[](std::string_view key) const { return {j.at(std::string(key)), Child(ptr, key)}; }
-  Node operator[](size_t index) const { return {j.at(index), Child(ptr, index)}; }
-  size_t size() const { return j.size(); }
+  size_t size() const { return value().count; }
+  // The member's index in the tape, or 0 (the whole document is nobody's member).
+  uint32_t Find(std::string_view key) const {
+    const JsonTape::Value& v = value();
+    if (v.type != JsonTape::Type::Object) return 0;
+    for (uint32_t i = at + 1; i < v.end; i = tape[i].end)
+      if (tape.Key(tape[i]) == key) return i;
+    return 0;
+  }
+  bool Has(std::string_view key) const { return Find(key) != 0; }
+  Node operator[](std::string_view key) const {
+    const uint32_t found = Find(key);
+    if (!found) Fail(ptr(), "missing " + Quote(key));
+    return {tape, found, this};
+  }
+  Node operator[](size_t wanted) const {
+    size_t i = 0;
+    for (uint32_t c = at + 1; c < value().end; c = tape[c].end, ++i)
+      if (i == wanted) return {tape, c, this, i};
+    Fail(ptr(), "has no item " + std::to_string(wanted));
+  }
+  // Calls `visit(key, member)` for each member of an object, in the file's order.
+  template <class Fn>
+  void Members(Fn&& visit) const {
+    for (uint32_t c = at + 1; c < value().end; c = tape[c].end) visit(tape.Key(tape[c]), Node{tape, c, this});
+  }
+  // Calls `visit(member)` for each item of an array, in order.
+  template <class Fn>
+  void Items(Fn&& visit) const {
+    size_t i = 0;
+    for (uint32_t c = at + 1; c < value().end; c = tape[c].end, ++i) visit(Node{tape, c, this, i});
+  }
 
   // Keys starting with '_' are notes for people and are skipped; anything else must be known.
   void Keys(std::initializer_list<std::string_view> allowed) const {
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& key = it.key();
-      if (!key.empty() && key[0] == '_') continue;
-      if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
+    Members([&](std::string_view key, const Node& member) {
+      if (!key.empty() && key[0] == '_') return;
+      if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) return;
       std::string list;
       for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
-      Fail(Child(ptr, key), "unknown key " + Quote(key) + " (known here: " + list + ")");
-    }
+      Fail(member.ptr(), "unknown key " + Quote(key) + " (known here: " + list + ")");
+    });
   }
 
-  float AsNumber() const { return JsonFloat(j, ptr); }
-  std::string AsString() const {
-    if (!j.is_string()) Fail(ptr, "expected a string, found " + JsonKind(j));
-    return j.get<std::string>();
+  // A finite number within float's range.
+  float AsNumber() const {
+    const JsonTape::Value& v = value();
+    if (v.type != JsonTape::Type::Integer && v.type != JsonTape::Type::Unsigned && v.type != JsonTape::Type::Float)
+      Fail(ptr(), "expected a number, found " + Kind());
+    const double d = tape.Number(v);
+    if (!(d == d) || d > std::numeric_limits<double>::max() || d < -std::numeric_limits<double>::max())
+      Fail(ptr(), "the number is not finite");
+    if (d > std::numeric_limits<float>::max() || d < -std::numeric_limits<float>::max())
+      Fail(ptr(), Kind() + " is too large for a float (at most about 3.4e38)");
+    return static_cast<float>(d);
   }
+  std::string_view AsText() const {
+    if (!Is(JsonTape::Type::String)) Fail(ptr(), "expected a string, found " + Kind());
+    return tape.Text(value());
+  }
+  std::string AsString() const { return std::string(AsText()); }
   Color AsColor() const {
     const std::string text = AsString();
     Color c;
     if (!Color::FromHex(text.c_str(), c))
-      Fail(ptr, "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found " + Quote(text));
+      Fail(ptr(), "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found " + Quote(text));
     return c;
   }
   Vector2 AsPoint() const {
-    if (!j.is_array() || j.size() != 2) Fail(ptr, "expected a point [x, y], found " + JsonKind(j));
-    return {(*this)[0].AsNumber(), (*this)[1].AsNumber()};
+    if (!Is(JsonTape::Type::Array) || size() != 2) Fail(ptr(), "expected a point [x, y], found " + Kind());
+    return {(*this)[size_t{0}].AsNumber(), (*this)[size_t{1}].AsNumber()};
   }
 
-  float Number(std::string_view key, float fallback) const { return Has(key) ? (*this)[key].AsNumber() : fallback; }
+  float Number(std::string_view key, float fallback) const {
+    const uint32_t found = Find(key);
+    return found ? Node{tape, found, this}.AsNumber() : fallback;
+  }
   float Required(std::string_view key) const {
-    if (!Has(key)) Fail(ptr, "missing " + Quote(key));
+    if (!Has(key)) Fail(ptr(), "missing " + Quote(key));
     return (*this)[key].AsNumber();
   }
   float Positive(std::string_view key) const {
     const float v = Required(key);
-    if (v <= 0) Fail(Child(ptr, key), Quote(key) + " must be greater than 0, found " + std::to_string(v));
+    if (v <= 0) Fail(Child(ptr(), key), Quote(key) + " must be greater than 0, found " + std::to_string(v));
     return v;
   }
   std::string String(std::string_view key) const {
-    if (!Has(key)) Fail(ptr, "missing " + Quote(key));
+    if (!Has(key)) Fail(ptr(), "missing " + Quote(key));
     return (*this)[key].AsString();
   }
   // A string that may also be null or absent (both read as empty).
   std::string OptionalName(std::string_view key) const {
-    if (!Has(key) || j.at(std::string(key)).is_null()) return {};
-    return (*this)[key].AsString();
+    const uint32_t found = Find(key);
+    if (!found || tape[found].type == JsonTape::Type::Null) return {};
+    return Node{tape, found, this}.AsString();
   }
-  Color ColorOr(std::string_view key, Color fallback) const { return Has(key) ? (*this)[key].AsColor() : fallback; }
+  Color ColorOr(std::string_view key, Color fallback) const {
+    const uint32_t found = Find(key);
+    return found ? Node{tape, found, this}.AsColor() : fallback;
+  }
 };
+
+// The pointer is spelled out only when the count is over.
+void CheckCount(const Node& n, size_t count, size_t limit, const char* what) {
+  if (count > limit) CheckCount(n.ptr(), count, limit, what);
+}
 
 class Reader {
  public:
@@ -117,7 +180,7 @@ class Reader {
 
   void Read(const Node& root) {
     root.Object().Keys({"bones", "slots", "skins", "animations"});
-    if (!root.Has("bones")) Fail(root.ptr, "missing \"bones\" (a skeleton needs at least one bone)");
+    if (!root.Has("bones")) Fail(root.ptr(), "missing \"bones\" (a skeleton needs at least one bone)");
     ReadBones(root["bones"]);
     if (root.Has("slots")) ReadSlots(root["slots"]);
     ReadSkins(root);
@@ -128,22 +191,22 @@ class Reader {
  private:
   void ReadBones(const Node& list) {
     list.Array();
-    if (list.size() == 0) Fail(list.ptr, "a skeleton needs at least one bone");
-    CheckCount(list.ptr, list.size(), kMaxBones, "bones");
+    if (list.size() == 0) Fail(list.ptr(), "a skeleton needs at least one bone");
+    CheckCount(list, list.size(), kMaxBones, "bones");
     data_.bones.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-      const Node b = list[i];
+    list.Items([&](const Node& b) {
+      const size_t i = b.index;
       b.Object().Keys({"name", "parent", "x", "y", "rotation", "scaleX", "scaleY"});
       BoneData bone;
       bone.name = b.String("name");
       bone.index = static_cast<int>(i);
-      if (bone.name.empty()) Fail(Child(b.ptr, "name"), "a bone needs a name");
-      if (data_.FindBone(bone.name)) Fail(Child(b.ptr, "name"), "a second bone named " + Quote(bone.name));
+      if (bone.name.empty()) Fail(Child(b.ptr(), "name"), "a bone needs a name");
+      if (data_.FindBone(bone.name)) Fail(Child(b.ptr(), "name"), "a second bone named " + Quote(bone.name));
       const std::string parent = b.OptionalName("parent");
       if (!parent.empty()) {
         bone.parent = data_.BoneIndex(parent);
         if (bone.parent < 0)
-          Fail(Child(b.ptr, "parent"),
+          Fail(Child(b.ptr(), "parent"),
                "unknown bone " + Quote(parent) + " (a parent must be listed before its children)");
       }
       bone.x = b.Number("x", 0);
@@ -153,29 +216,29 @@ class Reader {
       bone.scaleY = b.Number("scaleY", 1);
       data_.boneIndex.emplace(bone.name, bone.index);
       data_.bones.push_back(std::move(bone));
-    }
+    });
   }
 
   void ReadSlots(const Node& list) {
     list.Array();
-    CheckCount(list.ptr, list.size(), kMaxSlots, "slots");
+    CheckCount(list, list.size(), kMaxSlots, "slots");
     data_.slots.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-      const Node s = list[i];
+    list.Items([&](const Node& s) {
+      const size_t i = s.index;
       s.Object().Keys({"name", "bone", "attachment", "color"});
       SlotData slot;
       slot.name = s.String("name");
       slot.index = static_cast<int>(i);
-      if (slot.name.empty()) Fail(Child(s.ptr, "name"), "a slot needs a name");
-      if (data_.FindSlot(slot.name)) Fail(Child(s.ptr, "name"), "a second slot named " + Quote(slot.name));
+      if (slot.name.empty()) Fail(Child(s.ptr(), "name"), "a slot needs a name");
+      if (data_.FindSlot(slot.name)) Fail(Child(s.ptr(), "name"), "a second slot named " + Quote(slot.name));
       const std::string bone = s.String("bone");
       slot.bone = data_.BoneIndex(bone);
-      if (slot.bone < 0) Fail(Child(s.ptr, "bone"), "unknown bone " + Quote(bone));
+      if (slot.bone < 0) Fail(Child(s.ptr(), "bone"), "unknown bone " + Quote(bone));
       slot.attachment = s.OptionalName("attachment");
       slot.color = s.ColorOr("color", Color::White());
       data_.slotIndex.emplace(slot.name, slot.index);
       data_.slots.push_back(std::move(slot));
-    }
+    });
   }
 
   void ReadSkins(const Node& root) {
@@ -190,35 +253,32 @@ class Reader {
     if (!root.Has("skins")) return;
     const Node skins = root["skins"];
     skins.Object();
-    CheckCount(skins.ptr, skins.size(), kMaxSkins, "skins");
-    CheckCount(skins.ptr, skins.size() * std::max<size_t>(data_.slots.size(), 1), kMaxSkinSlots,
+    CheckCount(skins, skins.size(), kMaxSkins, "skins");
+    CheckCount(skins, skins.size() * std::max<size_t>(data_.slots.size(), 1), kMaxSkinSlots,
                "skin slots (skins times slots)");
-    for (auto it = skins.j.begin(); it != skins.j.end(); ++it) {
-      const std::string& skinName = it.key();
-      if (!skinName.empty() && skinName[0] == '_') continue;
-      const Node skinNode{it.value(), Child(skins.ptr, skinName)};
+    skins.Members([&](std::string_view skinName, const Node& skinNode) {
+      if (!skinName.empty() && skinName[0] == '_') return;
       skinNode.Object();
       Skin* skin = data_.skins.front().get();
       if (skinName != "default") {
-        data_.skins.push_back(makeSkin(skinName));
+        data_.skins.push_back(makeSkin(std::string(skinName)));
         skin = data_.skins.back().get();
       }
-      for (auto st = skinNode.j.begin(); st != skinNode.j.end(); ++st) {
-        if (!st.key().empty() && st.key()[0] == '_') continue;
-        const Node slotNode{st.value(), Child(skinNode.ptr, st.key())};
-        const int slot = data_.SlotIndex(st.key());
-        if (slot < 0) Fail(slotNode.ptr, "unknown slot " + Quote(st.key()));
+      skinNode.Members([&](std::string_view slotName, const Node& slotNode) {
+        if (!slotName.empty() && slotName[0] == '_') return;
+        const int slot = data_.SlotIndex(std::string(slotName));
+        if (slot < 0) Fail(slotNode.ptr(), "unknown slot " + Quote(slotName));
         slotNode.Object();
-        for (auto at = slotNode.j.begin(); at != slotNode.j.end(); ++at) {
-          if (!at.key().empty() && at.key()[0] == '_') continue;
-          CheckCount(Child(slotNode.ptr, at.key()), ++attachments_, kMaxAttachments, "attachments");
-          Attachment a = ReadAttachment(Node{at.value(), Child(slotNode.ptr, at.key())});
-          a.name = at.key();
+        slotNode.Members([&](std::string_view name, const Node& attachment) {
+          if (!name.empty() && name[0] == '_') return;
+          CheckCount(attachment, ++attachments_, kMaxAttachments, "attachments");
+          Attachment a = ReadAttachment(attachment);
+          a.name = std::string(name);
           inAnySkin_[static_cast<size_t>(slot)].insert(a.name);
           skin->slots[static_cast<size_t>(slot)].emplace(a.name, std::move(a));
-        }
-      }
-    }
+        });
+      });
+    });
   }
 
   static void ReadOutline(const Node& n, Attachment& a) {
@@ -231,15 +291,16 @@ class Reader {
   }
 
   static std::vector<Vector2> ReadPoints(const Node& n, size_t least, size_t most) {
-    if (!n.Has("points")) Fail(n.ptr, "missing \"points\"");
+    if (!n.Has("points")) Fail(n.ptr(), "missing \"points\"");
     const Node list = n["points"];
     list.Array();
     if (list.size() < least)
-      Fail(list.ptr, "needs at least " + std::to_string(least) + " points, found " + std::to_string(list.size()));
+      Fail(list.ptr(), "needs at least " + std::to_string(least) + " points, found " + std::to_string(list.size()));
     if (list.size() > most)
-      Fail(list.ptr, "takes at most " + std::to_string(most) + " points, found " + std::to_string(list.size()));
+      Fail(list.ptr(), "takes at most " + std::to_string(most) + " points, found " + std::to_string(list.size()));
     std::vector<Vector2> out;
-    for (size_t i = 0; i < list.size(); ++i) out.push_back(list[i].AsPoint());
+    out.reserve(list.size());
+    list.Items([&](const Node& point) { out.push_back(point.AsPoint()); });
     return out;
   }
 
@@ -251,7 +312,7 @@ class Reader {
       n.Keys({"type", "image", "width", "height", "x", "y", "rotation", "color"});
       a.type = AttachmentType::Picture;
       a.image = n.String("image");
-      if (a.image.empty()) Fail(Child(n.ptr, "image"), "a picture needs an image name");
+      if (a.image.empty()) Fail(Child(n.ptr(), "image"), "a picture needs an image name");
       a.width = n.Positive("width");
       a.height = n.Positive("height");
       a.color = n.ColorOr("color", Color::White());
@@ -264,7 +325,7 @@ class Reader {
       a.width = n.Positive("width");
       a.height = n.Positive("height");
       a.radius = n.Number("radius", 0);
-      if (a.radius < 0) Fail(Child(n.ptr, "radius"), "\"radius\" must not be negative");
+      if (a.radius < 0) Fail(Child(n.ptr(), "radius"), "\"radius\" must not be negative");
       a.color = n.ColorOr("fill", Color::White());
       ReadOutline(n, a);
     } else if (type == "polygon") {
@@ -286,18 +347,18 @@ class Reader {
       a.height = n.Positive("height");
       a.fromAngle = n.Required("from");
       a.toAngle = n.Required("to");
-      if (a.fromAngle == a.toAngle) Fail(Child(n.ptr, "to"), "an arc needs \"from\" and \"to\" to differ");
+      if (a.fromAngle == a.toAngle) Fail(Child(n.ptr(), "to"), "an arc needs \"from\" and \"to\" to differ");
       a.thickness = n.Positive("thickness");
       a.color = n.ColorOr("color", Color::Black());
     } else {
-      Fail(Child(n.ptr, "type"),
+      Fail(Child(n.ptr(), "type"),
            "unknown attachment type " + Quote(type) + " (known: picture, ellipse, rect, polygon, line, arc)");
     }
     a.x = n.Number("x", 0);
     a.y = n.Number("y", 0);
     a.rotation = n.Number("rotation", 0);
     a.offset = Affine2D::FromTRS(a.x, a.y, a.rotation, 1, 1);
-    if (!a.BuildMeshes()) Fail(n.ptr, "the shape has no area (points on one line, or zero size)");
+    if (!a.BuildMeshes()) Fail(n.ptr(), "the shape has no area (points on one line, or zero size)");
     return a;
   }
 
@@ -312,17 +373,19 @@ class Reader {
   void CheckSetupAttachments(const Node& root) const {
     for (const SlotData& slot : data_.slots)
       if (!slot.attachment.empty() && !AttachmentExists(slot.index, slot.attachment))
-        Fail(Child(Child(Child(root.ptr, "slots"), static_cast<size_t>(slot.index)), "attachment"),
+        Fail(Child(Child(Child(root.ptr(), "slots"), static_cast<size_t>(slot.index)), "attachment"),
              "no skin has an attachment " + Quote(slot.attachment) + " for slot " + Quote(slot.name));
   }
 
   static Curve ReadCurve(const Node& key) {
     if (!key.Has("curve")) return Curve::Linear();
     const Node c = key["curve"];
-    if (c.j.is_array()) {
-      if (c.size() != 4) Fail(c.ptr, "a Bezier curve is [x1, y1, x2, y2]");
-      const Curve out = Curve::Bezier(c[0].AsNumber(), c[1].AsNumber(), c[2].AsNumber(), c[3].AsNumber());
-      if (out.x1 < 0 || out.x1 > 1 || out.x2 < 0 || out.x2 > 1) Fail(c.ptr, "the curve's x1 and x2 must lie in 0..1");
+    if (c.Is(JsonTape::Type::Array)) {
+      if (c.size() != 4) Fail(c.ptr(), "a Bezier curve is [x1, y1, x2, y2]");
+      float p[4];
+      c.Items([&](const Node& n) { p[n.index] = n.AsNumber(); });
+      const Curve out = Curve::Bezier(p[0], p[1], p[2], p[3]);
+      if (out.x1 < 0 || out.x1 > 1 || out.x2 < 0 || out.x2 > 1) Fail(c.ptr(), "the curve's x1 and x2 must lie in 0..1");
       return out;
     }
     const std::string name = c.AsString();
@@ -331,7 +394,7 @@ class Reader {
     if (name == "easeIn") return Curve::Bezier(0.42f, 0, 1, 1);
     if (name == "easeOut") return Curve::Bezier(0, 0, 0.58f, 1);
     if (name == "easeInOut") return Curve::Bezier(0.42f, 0, 0.58f, 1);
-    Fail(c.ptr,
+    Fail(c.ptr(),
          "unknown curve " + Quote(name) + " (known: linear, stepped, easeIn, easeOut, easeInOut, [x1, y1, x2, y2])");
   }
 
@@ -339,23 +402,22 @@ class Reader {
   template <class Key, class Fn>
   std::vector<Key> ReadKeys(const Node& list, Fn&& one) {
     list.Array();
-    if (list.size() == 0) Fail(list.ptr, "a timeline needs at least one key");
+    if (list.size() == 0) Fail(list.ptr(), "a timeline needs at least one key");
     keys_ += list.size();
-    CheckCount(list.ptr, keys_, kMaxKeys, "animation keys");
+    CheckCount(list, keys_, kMaxKeys, "animation keys");
     std::vector<Key> keys;
     keys.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-      const Node k = list[i];
+    list.Items([&](const Node& k) {
       k.Object();
       Key key = one(k);
       key.time = k.Number("time", 0);
-      if (key.time < 0) Fail(Child(k.ptr, "time"), "a key time must not be negative");
+      if (key.time < 0) Fail(Child(k.ptr(), "time"), "a key time must not be negative");
       if (!keys.empty() && key.time < keys.back().time)
-        Fail(Child(k.ptr, "time"),
+        Fail(Child(k.ptr(), "time"),
              "key time " + Num(key.time) + " comes before the previous key's " + Num(keys.back().time));
       lastKey_ = std::max(lastKey_, key.time);
       keys.push_back(std::move(key));
-    }
+    });
     return keys;
   }
 
@@ -368,13 +430,12 @@ class Reader {
 
   void ReadAnimations(const Node& anims) {
     anims.Object();
-    CheckCount(anims.ptr, anims.size(), kMaxAnimations, "animations");
-    for (auto it = anims.j.begin(); it != anims.j.end(); ++it) {
-      if (!it.key().empty() && it.key()[0] == '_') continue;
-      const Node an{it.value(), Child(anims.ptr, it.key())};
+    CheckCount(anims, anims.size(), kMaxAnimations, "animations");
+    anims.Members([&](std::string_view name, const Node& an) {
+      if (!name.empty() && name[0] == '_') return;
       an.Object().Keys({"duration", "bones", "slots"});
       auto anim = std::make_unique<Animation>();
-      anim->name = it.key();
+      anim->name = std::string(name);
       anim->owner = &data_;
       lastKey_ = 0;
       if (an.Has("bones")) ReadBoneTimelines(an["bones"], *anim);
@@ -382,23 +443,22 @@ class Reader {
       anim->duration = lastKey_;
       if (an.Has("duration")) {
         const float d = an["duration"].AsNumber();
-        if (d < 0) Fail(Child(an.ptr, "duration"), "a duration must not be negative");
+        if (d < 0) Fail(Child(an.ptr(), "duration"), "a duration must not be negative");
         if (d < lastKey_)
-          Fail(Child(an.ptr, "duration"), "duration " + Num(d) + " ends before the last key at " + Num(lastKey_));
+          Fail(Child(an.ptr(), "duration"), "duration " + Num(d) + " ends before the last key at " + Num(lastKey_));
         anim->duration = d;
       }
       data_.animations.push_back(std::move(anim));
-    }
+    });
   }
 
   void ReadBoneTimelines(const Node& bones, Animation& anim) {
     bones.Object();
-    for (auto it = bones.j.begin(); it != bones.j.end(); ++it) {
-      if (!it.key().empty() && it.key()[0] == '_') continue;
-      const Node b{it.value(), Child(bones.ptr, it.key())};
+    bones.Members([&](std::string_view name, const Node& b) {
+      if (!name.empty() && name[0] == '_') return;
       BoneTimeline tl;
-      tl.bone = data_.BoneIndex(it.key());
-      if (tl.bone < 0) Fail(b.ptr, "unknown bone " + Quote(it.key()));
+      tl.bone = data_.BoneIndex(std::string(name));
+      if (tl.bone < 0) Fail(b.ptr(), "unknown bone " + Quote(name));
       b.Object().Keys({"translate", "rotate", "scale"});
       auto vec = [](float fallback) {
         return [fallback](const Node& k) {
@@ -414,35 +474,34 @@ class Reader {
           return FloatKey{0, k.Number("angle", 0), ReadCurve(k)};
         });
       anim.bones.push_back(std::move(tl));
-    }
+    });
   }
 
   void ReadSlotTimelines(const Node& slots, Animation& anim) {
     slots.Object();
-    for (auto it = slots.j.begin(); it != slots.j.end(); ++it) {
-      if (!it.key().empty() && it.key()[0] == '_') continue;
-      const Node s{it.value(), Child(slots.ptr, it.key())};
+    slots.Members([&](std::string_view name, const Node& s) {
+      if (!name.empty() && name[0] == '_') return;
       SlotTimeline tl;
-      tl.slot = data_.SlotIndex(it.key());
-      if (tl.slot < 0) Fail(s.ptr, "unknown slot " + Quote(it.key()));
+      tl.slot = data_.SlotIndex(std::string(name));
+      if (tl.slot < 0) Fail(s.ptr(), "unknown slot " + Quote(name));
       s.Object().Keys({"attachment", "color"});
       if (s.Has("attachment"))
         tl.attachment = ReadKeys<AttachmentKey>(s["attachment"], [&](const Node& k) {
           k.Keys({"time", "name"});
-          if (!k.Has("name")) Fail(k.ptr, "missing \"name\" (use null to show nothing)");
+          if (!k.Has("name")) Fail(k.ptr(), "missing \"name\" (use null to show nothing)");
           AttachmentKey key{0, k.OptionalName("name")};
           if (!key.name.empty() && !AttachmentExists(tl.slot, key.name))
-            Fail(Child(k.ptr, "name"), "no skin has an attachment " + Quote(key.name) + " for slot " + Quote(it.key()));
+            Fail(Child(k.ptr(), "name"), "no skin has an attachment " + Quote(key.name) + " for slot " + Quote(name));
           return key;
         });
       if (s.Has("color"))
         tl.color = ReadKeys<ColorKey>(s["color"], [](const Node& k) {
           k.Keys({"time", "color", "curve"});
-          if (!k.Has("color")) Fail(k.ptr, "missing \"color\"");
+          if (!k.Has("color")) Fail(k.ptr(), "missing \"color\"");
           return ColorKey{0, k["color"].AsColor(), ReadCurve(k)};
         });
       anim.slots.push_back(std::move(tl));
-    }
+    });
   }
 
   SkeletonData& data_;
@@ -456,7 +515,8 @@ class Reader {
 
 std::shared_ptr<SkeletonData> SkeletonJson::Read(std::string_view text, const std::string& source, std::string& error) {
   auto data = std::make_shared<SkeletonData>();
-  if (!ReadJson<Json>(text, error, [&](const Json& root) { Reader(*data).Read(Node{root, ""}); })) {
+  const std::optional<JsonTape> tape = JsonTape::Parse(text, error);
+  if (!tape || !GuardJsonRead(error, [&] { Reader(*data).Read(Node{*tape}); })) {
     error = source + ": " + error;
     return nullptr;
   }

@@ -148,6 +148,7 @@ const std::string kCases[] = {
     With(kSlot, kSkin, R"({"x": {"bones": {"nobody": {}}}})"),
     "[1, 2]",
     "{\n  \"bones\": [\n    { \"name\": \"root\" },,\n  ]\n}",
+    R"({"bones": [{"name": "root", "x": 1, "x": 2}]})",
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"duration too short", kCases[16].c_str(), "/animations/x/duration: ", "ends before the last key"},
         Malformed{"timeline of unknown bone", kCases[17].c_str(), "/animations/x/bones/nobody: ", "unknown bone"},
         Malformed{"not an object", kCases[18].c_str(), "/: ", "expected an object, found an array"},
-        Malformed{"not JSON", kCases[19].c_str(), "line 3, column 24: ", "not valid JSON"}),
+        Malformed{"not JSON", kCases[19].c_str(), "line 3, column 24: ", "not valid JSON"},
+        Malformed{"key twice", kCases[20].c_str(), "/bones/0/x: ", "the key \"x\" comes twice"}),
     [](const testing::TestParamInfo<Malformed>& param) {
       std::string name = param.param.label;
       for (char& ch : name)
