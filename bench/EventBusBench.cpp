@@ -38,9 +38,9 @@ void BM_PostEvent100MemberHandlers(benchmark::State& state) {
   std::vector<std::unique_ptr<Owner>> owners;
   for (int i = 0; i < kHandlers; ++i) {
     owners.push_back(std::make_unique<Owner>());
-    bus.RegisterListener(EventID::WinLevel, EventCallback::Bind(owners.back().get(), &Owner::OnEvent), TierOf(i));
+    bus.RegisterListener(EventID::WinLevel, EventCallback::Bind<&Owner::OnEvent>(owners.back().get()), TierOf(i));
   }
-  bus.RegisterListener(EventID::InitLevel, EventCallback::Bind(owners[0].get(), &Owner::OnEvent));
+  bus.RegisterListener(EventID::InitLevel, EventCallback::Bind<&Owner::OnEvent>(owners[0].get()));
   for (auto _ : state) bus.PostEvent(EventID::WinLevel);
   if (Sum(owners) != static_cast<long>(state.iterations()) * kHandlers) state.SkipWithError("a handler was missed");
   state.SetItemsProcessed(state.iterations() * kHandlers);
@@ -71,7 +71,7 @@ void BM_PostEvent1MemberHandler(benchmark::State& state) {
   engine::Engine e;
   EventDispatcher& bus = EventDispatcher::Instance();
   Owner owner;
-  bus.RegisterListener(EventID::WinLevel, EventCallback::Bind(&owner, &Owner::OnEvent));
+  bus.RegisterListener(EventID::WinLevel, EventCallback::Bind<&Owner::OnEvent>(&owner));
   for (auto _ : state) bus.PostEvent(EventID::WinLevel);
   if (owner.hits != static_cast<long>(state.iterations())) state.SkipWithError("the handler was missed");
 }

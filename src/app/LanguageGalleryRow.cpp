@@ -35,12 +35,12 @@ void LanguageGalleryRow::Start() {
 
 void LanguageGalleryRow::OnEnable() {
   EventDispatcher::Instance().RegisterListener(EventID::ChangeLanguage,
-                                               EventCallback::Bind(this, &LanguageGalleryRow::Refresh));
+                                               EventCallback::Bind<&LanguageGalleryRow::Refresh>(this));
 }
 
 void LanguageGalleryRow::OnDisable() {
   EventDispatcher::Instance().RemoveListener(EventID::ChangeLanguage,
-                                             EventCallback::Bind(this, &LanguageGalleryRow::Refresh));
+                                             EventCallback::Bind<&LanguageGalleryRow::Refresh>(this));
 }
 
 void LanguageGalleryRow::Refresh() {

@@ -7,14 +7,14 @@ namespace lumora {
 
 void MusicTracks::OnEnable() {
   auto& bus = EventDispatcher::Instance();
-  bus.RegisterListener(EventID::ShowHome, EventCallback::Bind(this, &MusicTracks::ShowHomeHandler));
-  bus.RegisterListener(EventID::InitLevel, EventCallback::Bind(this, &MusicTracks::InitLevelHandler));
+  bus.RegisterListener(EventID::ShowHome, EventCallback::Bind<&MusicTracks::ShowHomeHandler>(this));
+  bus.RegisterListener(EventID::InitLevel, EventCallback::Bind<&MusicTracks::InitLevelHandler>(this));
 }
 
 void MusicTracks::OnDisable() {
   auto& bus = EventDispatcher::Instance();
-  bus.RemoveListener(EventID::ShowHome, EventCallback::Bind(this, &MusicTracks::ShowHomeHandler));
-  bus.RemoveListener(EventID::InitLevel, EventCallback::Bind(this, &MusicTracks::InitLevelHandler));
+  bus.RemoveListener(EventID::ShowHome, EventCallback::Bind<&MusicTracks::ShowHomeHandler>(this));
+  bus.RemoveListener(EventID::InitLevel, EventCallback::Bind<&MusicTracks::InitLevelHandler>(this));
 }
 
 void MusicTracks::ShowHomeHandler() { Switch(homeTrack); }

@@ -4,15 +4,17 @@
 // equal when both owner and operation are the same, so a part removes exactly what it
 // registered by building the same handler again:
 //
-//   dispatcher.RegisterListener(EventID::WinLevel, EventCallback::Bind(this, &Hud::OnWin), EventType::Early);
-//   dispatcher.RemoveListener(EventID::WinLevel, EventCallback::Bind(this, &Hud::OnWin));
+//   dispatcher.RegisterListener(EventID::WinLevel, EventCallback::Bind<&Hud::OnWin>(this), EventType::Early);
+//   dispatcher.RemoveListener(EventID::WinLevel, EventCallback::Bind<&Hud::OnWin>(this));
 //
 // A member handler may take `const std::any&` or nothing. For a lambda, name the operation:
 //
 //   EventCallback(this, "OnHideSplash", [this](const std::any& p) { ... });
 //
-// A call costs one indirect jump to a small invoker: member handlers keep the member function
-// pointer's bytes, and a lambda of at most two words that copies as plain bytes (a `[this]`
+// A call costs one indirect jump to a small invoker: member handlers bound as
+// `Bind<&Hud::OnWin>(this)` reach their member from it directly (`Bind(this, &Hud::OnWin)`
+// keeps the member function pointer's bytes and calls through them: a second indirect call),
+// and a lambda of at most two words that copies as plain bytes (a `[this]`
 // capture) is kept in those same bytes; any other callable goes into a std::function.
 
 #include <any>
@@ -63,6 +65,19 @@ class EventCallback {
     return cb;
   }
 
+  // The same through a small function made for that one member function, which calls it
+  // directly: one indirect call per post instead of two. Equal to the handler Bind(owner,
+  // method) makes, so either form removes the other.
+  //
+  //   dispatcher.RegisterListener(EventID::WinLevel, EventCallback::Bind<&Hud::OnWin>(this));
+  template <auto Method, class C>
+  requires std::is_member_function_pointer_v<decltype(Method)>
+  static EventCallback Bind(C* owner) {
+    EventCallback cb = Bind(owner, Method);
+    cb.invoke_ = &InvokeMember<C, Method>;
+    return cb;
+  }
+
   // Runs the handler; whatever it throws goes to the caller.
   void operator()(const std::any& param) const { invoke_(*this, param); }
 
@@ -85,6 +100,14 @@ class EventCallback {
       (target->*method)(param);
     else
       (target->*method)();
+  }
+  template <class C, auto Method>
+  static void InvokeMember(const EventCallback& self, const std::any& param) {
+    C* target = static_cast<C*>(const_cast<void*>(self.owner_));
+    if constexpr (std::is_invocable_v<decltype(Method), C*, const std::any&>)
+      (target->*Method)(param);
+    else
+      (target->*Method)();
   }
   template <class F>
   static void InvokeInline(const EventCallback& self, const std::any& param) {

@@ -17,18 +17,18 @@ namespace {
 
 struct Binding {
   EventID id;
-  void (GameCoreManager::*handler)(const std::any&);
+  EventCallback (*handler)(GameCoreManager*);  // the handler bound to its owner
 };
 
 // Registration order matters to other Normal-tier listeners of the same events.
 constexpr Binding kBindings[] = {
-    {EventID::InitLevel, &GameCoreManager::InitLevelHandler},
-    {EventID::InitLevelInfo, &GameCoreManager::InitLevelInfoHandler},
-    {EventID::WinLevel, &GameCoreManager::WinLevelHandler},
-    {EventID::ShowListLevel, &GameCoreManager::ShowPopup},
-    {EventID::HideListLevel, &GameCoreManager::HidePopup},
-    {EventID::ShowSetting, &GameCoreManager::ShowPopup},
-    {EventID::HideSetting, &GameCoreManager::HidePopup},
+    {EventID::InitLevel, &EventCallback::Bind<&GameCoreManager::InitLevelHandler>},
+    {EventID::InitLevelInfo, &EventCallback::Bind<&GameCoreManager::InitLevelInfoHandler>},
+    {EventID::WinLevel, &EventCallback::Bind<&GameCoreManager::WinLevelHandler>},
+    {EventID::ShowListLevel, &EventCallback::Bind<&GameCoreManager::ShowPopup>},
+    {EventID::HideListLevel, &EventCallback::Bind<&GameCoreManager::HidePopup>},
+    {EventID::ShowSetting, &EventCallback::Bind<&GameCoreManager::ShowPopup>},
+    {EventID::HideSetting, &EventCallback::Bind<&GameCoreManager::HidePopup>},
 };
 
 engine::LocalDateTime Now() { return engine::Engine::Get().clock().localNow(); }
@@ -37,12 +37,12 @@ engine::LocalDateTime Now() { return engine::Engine::Get().clock().localNow(); }
 
 void GameCoreManager::OnEnable() {
   auto& bus = EventDispatcher::Instance();
-  for (const Binding& b : kBindings) bus.RegisterListener(b.id, EventCallback::Bind(this, b.handler));
+  for (const Binding& b : kBindings) bus.RegisterListener(b.id, b.handler(this));
 }
 
 void GameCoreManager::OnDisable() {
   auto& bus = EventDispatcher::Instance();
-  for (const Binding& b : kBindings) bus.RemoveListener(b.id, EventCallback::Bind(this, b.handler));
+  for (const Binding& b : kBindings) bus.RemoveListener(b.id, b.handler(this));
 }
 
 void GameCoreManager::InitLevelHandler(const std::any&) {

@@ -55,10 +55,10 @@ engine::LocalDateTime Level::Now() const { return engine::Engine::Get().clock().
 void Level::OnEnable() {
   SoundManager::StopBattle();
   auto& bus = EventDispatcher::Instance();
-  bus.RegisterListener(EventID::FinishLevel, EventCallback::Bind(this, &Level::FinishLevelHandler));
-  bus.RegisterListener(EventID::ShowHint, EventCallback::Bind(this, &Level::ShowHintHandler));
-  bus.RegisterListener(EventID::CheckDrag, EventCallback::Bind(this, &Level::CheckDragHandler));
-  bus.RegisterListener(EventID::ShowHideItem, EventCallback::Bind(this, &Level::ShowHideItemHandler));
+  bus.RegisterListener(EventID::FinishLevel, EventCallback::Bind<&Level::FinishLevelHandler>(this));
+  bus.RegisterListener(EventID::ShowHint, EventCallback::Bind<&Level::ShowHintHandler>(this));
+  bus.RegisterListener(EventID::CheckDrag, EventCallback::Bind<&Level::CheckDragHandler>(this));
+  bus.RegisterListener(EventID::ShowHideItem, EventCallback::Bind<&Level::ShowHideItemHandler>(this));
   Post(EventID::LevelContent);
 
   if (const auto stage = DataManager::Instance().CurrentStage()) {
@@ -80,10 +80,10 @@ void Level::OnEnable() {
 
 void Level::OnDisable() {
   if (EventDispatcher* bus = EventDispatcher::TryGetInstance()) {
-    bus->RemoveListener(EventID::FinishLevel, EventCallback::Bind(this, &Level::FinishLevelHandler));
-    bus->RemoveListener(EventID::ShowHint, EventCallback::Bind(this, &Level::ShowHintHandler));
-    bus->RemoveListener(EventID::CheckDrag, EventCallback::Bind(this, &Level::CheckDragHandler));
-    bus->RemoveListener(EventID::ShowHideItem, EventCallback::Bind(this, &Level::ShowHideItemHandler));
+    bus->RemoveListener(EventID::FinishLevel, EventCallback::Bind<&Level::FinishLevelHandler>(this));
+    bus->RemoveListener(EventID::ShowHint, EventCallback::Bind<&Level::ShowHintHandler>(this));
+    bus->RemoveListener(EventID::CheckDrag, EventCallback::Bind<&Level::CheckDragHandler>(this));
+    bus->RemoveListener(EventID::ShowHideItem, EventCallback::Bind<&Level::ShowHideItemHandler>(this));
   }
 }
 

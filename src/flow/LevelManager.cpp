@@ -23,13 +23,13 @@ namespace {
 
 struct Binding {
   EventID id;
-  void (LevelManager::*handler)(const std::any&);
+  EventCallback (*handler)(LevelManager*);  // the handler bound to its owner
 };
 
 constexpr Binding kBindings[] = {
-    {EventID::Replay, &LevelManager::ReplayHandler},
-    {EventID::InitLevel, &LevelManager::InitLevelHandler},
-    {EventID::ChangeBGWin, &LevelManager::ChangeBGWinHandler},
+    {EventID::Replay, &EventCallback::Bind<&LevelManager::ReplayHandler>},
+    {EventID::InitLevel, &EventCallback::Bind<&LevelManager::InitLevelHandler>},
+    {EventID::ChangeBGWin, &EventCallback::Bind<&LevelManager::ChangeBGWinHandler>},
 };
 
 StagesAsset::Item CurrentStage() {
@@ -62,14 +62,14 @@ void LevelManager::Awake() {
 
 void LevelManager::OnEnable() {
   auto& bus = EventDispatcher::Instance();
-  for (const Binding& b : kBindings) bus.RegisterListener(b.id, EventCallback::Bind(this, b.handler));
+  for (const Binding& b : kBindings) bus.RegisterListener(b.id, b.handler(this));
 }
 
 void LevelManager::Start() { engine::Addressables::Get().SetFailureHandler(&LevelManager::CustomExceptionHandler); }
 
 void LevelManager::OnDisable() {
   auto& bus = EventDispatcher::Instance();
-  for (const Binding& b : kBindings) bus.RemoveListener(b.id, EventCallback::Bind(this, b.handler));
+  for (const Binding& b : kBindings) bus.RemoveListener(b.id, b.handler(this));
 }
 
 void LevelManager::OnDestroy() {

@@ -154,20 +154,20 @@ void HideScratchZones(const MakeupStepData& step, const MakeupStepData* keep = n
 
 void LevelMakeUp::OnEnable() {
   auto& bus = EventDispatcher::Instance();
-  bus.RegisterListener(EventID::HideSplash, EventCallback::Bind(this, &LevelMakeUp::HideSplashHandler));
-  bus.RegisterListener(EventID::WinDraw, EventCallback::Bind(this, &LevelMakeUp::WinDrawHandler));
-  bus.RegisterListener(EventID::ChooseItem, EventCallback::Bind(this, &LevelMakeUp::ChooseItemHandler));
-  bus.RegisterListener(EventID::ConfirmItem, EventCallback::Bind(this, &LevelMakeUp::ConfirmItemHandler));
-  bus.RegisterListener(EventID::ConfirmMainItem, EventCallback::Bind(this, &LevelMakeUp::ConfirmMainItemHandler));
+  bus.RegisterListener(EventID::HideSplash, EventCallback::Bind<&LevelMakeUp::HideSplashHandler>(this));
+  bus.RegisterListener(EventID::WinDraw, EventCallback::Bind<&LevelMakeUp::WinDrawHandler>(this));
+  bus.RegisterListener(EventID::ChooseItem, EventCallback::Bind<&LevelMakeUp::ChooseItemHandler>(this));
+  bus.RegisterListener(EventID::ConfirmItem, EventCallback::Bind<&LevelMakeUp::ConfirmItemHandler>(this));
+  bus.RegisterListener(EventID::ConfirmMainItem, EventCallback::Bind<&LevelMakeUp::ConfirmMainItemHandler>(this));
 }
 
 void LevelMakeUp::OnDisable() {
   auto& bus = EventDispatcher::Instance();
-  bus.RemoveListener(EventID::HideSplash, EventCallback::Bind(this, &LevelMakeUp::HideSplashHandler));
-  bus.RemoveListener(EventID::WinDraw, EventCallback::Bind(this, &LevelMakeUp::WinDrawHandler));
-  bus.RemoveListener(EventID::ChooseItem, EventCallback::Bind(this, &LevelMakeUp::ChooseItemHandler));
-  bus.RemoveListener(EventID::ConfirmItem, EventCallback::Bind(this, &LevelMakeUp::ConfirmItemHandler));
-  bus.RemoveListener(EventID::ConfirmMainItem, EventCallback::Bind(this, &LevelMakeUp::ConfirmMainItemHandler));
+  bus.RemoveListener(EventID::HideSplash, EventCallback::Bind<&LevelMakeUp::HideSplashHandler>(this));
+  bus.RemoveListener(EventID::WinDraw, EventCallback::Bind<&LevelMakeUp::WinDrawHandler>(this));
+  bus.RemoveListener(EventID::ChooseItem, EventCallback::Bind<&LevelMakeUp::ChooseItemHandler>(this));
+  bus.RemoveListener(EventID::ConfirmItem, EventCallback::Bind<&LevelMakeUp::ConfirmItemHandler>(this));
+  bus.RemoveListener(EventID::ConfirmMainItem, EventCallback::Bind<&LevelMakeUp::ConfirmMainItemHandler>(this));
 }
 
 void LevelMakeUp::Start() {

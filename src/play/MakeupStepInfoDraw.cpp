@@ -15,7 +15,7 @@ constexpr float kBoxStartMax = 0;
 constexpr float kMinSide = 0.15f;  // a tap still has a small box
 
 EventCallback CheckDrawCallback(MakeupStepInfoDraw* self) {
-  return EventCallback::Bind(self, &MakeupStepInfoDraw::OnCheckLevelDrawHandler);
+  return EventCallback::Bind<&MakeupStepInfoDraw::OnCheckLevelDrawHandler>(self);
 }
 }  // namespace
 

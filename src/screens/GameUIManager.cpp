@@ -32,9 +32,9 @@ namespace {
 constexpr float kLevelSplashSeconds = 2;
 
 // The same handler object for registering and for removing.
-template <class M>
-EventCallback Handler(GameUIManager* self, M method) {
-  return EventCallback::Bind(self, method);
+template <auto Method>
+EventCallback Handler(GameUIManager* self) {
+  return EventCallback::Bind<Method>(self);
 }
 
 }  // namespace
@@ -52,19 +52,19 @@ void GameUIManager::SetListeners(bool on) {
   EventDispatcher* bus = on ? &EventDispatcher::Instance() : EventDispatcher::TryGetInstance();
   if (!bus) return;
   const std::pair<EventID, EventCallback> handlers[] = {
-      {EventID::ShowHome, Handler(this, &GameUIManager::OnShowHome)},
-      {EventID::HideHome, Handler(this, &GameUIManager::OnHideHome)},
-      {EventID::ShowListLevel, Handler(this, &GameUIManager::OnShowListLevel)},
-      {EventID::HideListLevel, Handler(this, &GameUIManager::OnHideListLevel)},
-      {EventID::ShowSetting, Handler(this, &GameUIManager::OnShowSetting)},
-      {EventID::HideSetting, Handler(this, &GameUIManager::OnHideSetting)},
-      {EventID::ShowLanguage, Handler(this, &GameUIManager::OnShowLanguage)},
-      {EventID::HideLanguage, Handler(this, &GameUIManager::OnHideLanguage)},
-      {EventID::InitLevel, Handler(this, &GameUIManager::OnInitLevel)},
-      {EventID::WinLevel, Handler(this, &GameUIManager::OnWinLevel)},
-      {EventID::InternetConnection, Handler(this, &GameUIManager::OnInternetConnection)},
-      {EventID::ShowSplash, Handler(this, &GameUIManager::OnShowSplash)},
-      {EventID::HideSplash, Handler(this, &GameUIManager::OnHideSplash)},
+      {EventID::ShowHome, Handler<&GameUIManager::OnShowHome>(this)},
+      {EventID::HideHome, Handler<&GameUIManager::OnHideHome>(this)},
+      {EventID::ShowListLevel, Handler<&GameUIManager::OnShowListLevel>(this)},
+      {EventID::HideListLevel, Handler<&GameUIManager::OnHideListLevel>(this)},
+      {EventID::ShowSetting, Handler<&GameUIManager::OnShowSetting>(this)},
+      {EventID::HideSetting, Handler<&GameUIManager::OnHideSetting>(this)},
+      {EventID::ShowLanguage, Handler<&GameUIManager::OnShowLanguage>(this)},
+      {EventID::HideLanguage, Handler<&GameUIManager::OnHideLanguage>(this)},
+      {EventID::InitLevel, Handler<&GameUIManager::OnInitLevel>(this)},
+      {EventID::WinLevel, Handler<&GameUIManager::OnWinLevel>(this)},
+      {EventID::InternetConnection, Handler<&GameUIManager::OnInternetConnection>(this)},
+      {EventID::ShowSplash, Handler<&GameUIManager::OnShowSplash>(this)},
+      {EventID::HideSplash, Handler<&GameUIManager::OnHideSplash>(this)},
   };
   for (const auto& [id, handler] : handlers) {
     if (on)

@@ -55,17 +55,17 @@ struct Handler {
 
 std::vector<Handler> Handlers(UIIngame* hud) {
   return {
-      {EventID::InitLevel, EventCallback::Bind(hud, &UIIngame::InitLevelHandler), EventType::Normal},
-      {EventID::FinishLevel, EventCallback::Bind(hud, &UIIngame::FinishLevelHandler), EventType::Normal},
-      {EventID::WinLevel, EventCallback::Bind(hud, &UIIngame::WinLevelHandler), EventType::Early},
-      {EventID::SelectItem, EventCallback::Bind(hud, &UIIngame::SelectItemHandler), EventType::Normal},
-      {EventID::RequestConfirmItem, EventCallback::Bind(hud, &UIIngame::RequestConfirmItemHandler), EventType::Normal},
-      {EventID::SelectMainItem, EventCallback::Bind(hud, &UIIngame::SelectMainItemHandler), EventType::Normal},
-      {EventID::ShowInterBetweenStep, EventCallback::Bind(hud, &UIIngame::ShowInterBetweenStepHandler),
+      {EventID::InitLevel, EventCallback::Bind<&UIIngame::InitLevelHandler>(hud), EventType::Normal},
+      {EventID::FinishLevel, EventCallback::Bind<&UIIngame::FinishLevelHandler>(hud), EventType::Normal},
+      {EventID::WinLevel, EventCallback::Bind<&UIIngame::WinLevelHandler>(hud), EventType::Early},
+      {EventID::SelectItem, EventCallback::Bind<&UIIngame::SelectItemHandler>(hud), EventType::Normal},
+      {EventID::RequestConfirmItem, EventCallback::Bind<&UIIngame::RequestConfirmItemHandler>(hud), EventType::Normal},
+      {EventID::SelectMainItem, EventCallback::Bind<&UIIngame::SelectMainItemHandler>(hud), EventType::Normal},
+      {EventID::ShowInterBetweenStep, EventCallback::Bind<&UIIngame::ShowInterBetweenStepHandler>(hud),
        EventType::Normal},
-      {EventID::ShowTutorial, EventCallback::Bind(hud, &UIIngame::ShowTutorialHandler), EventType::Normal},
-      {EventID::Status, EventCallback::Bind(hud, &UIIngame::StatusHandler), EventType::Normal},
-      {EventID::SuggestTouchHint, EventCallback::Bind(hud, &UIIngame::SuggestTouchHintHandler), EventType::Normal},
+      {EventID::ShowTutorial, EventCallback::Bind<&UIIngame::ShowTutorialHandler>(hud), EventType::Normal},
+      {EventID::Status, EventCallback::Bind<&UIIngame::StatusHandler>(hud), EventType::Normal},
+      {EventID::SuggestTouchHint, EventCallback::Bind<&UIIngame::SuggestTouchHintHandler>(hud), EventType::Normal},
   };
 }
 

@@ -12,12 +12,12 @@ namespace lumora {
 
 void UIPopupLanguage::OnEnable() {
   EventDispatcher::Instance().RegisterListener(EventID::ChangeLanguage,
-                                               EventCallback::Bind(this, &UIPopupLanguage::ChangeLanguageHandler));
+                                               EventCallback::Bind<&UIPopupLanguage::ChangeLanguageHandler>(this));
 }
 
 void UIPopupLanguage::OnDisable() {
   if (EventDispatcher* bus = EventDispatcher::TryGetInstance())
-    bus->RemoveListener(EventID::ChangeLanguage, EventCallback::Bind(this, &UIPopupLanguage::ChangeLanguageHandler));
+    bus->RemoveListener(EventID::ChangeLanguage, EventCallback::Bind<&UIPopupLanguage::ChangeLanguageHandler>(this));
 }
 
 void UIPopupLanguage::Start() {

@@ -20,12 +20,12 @@ std::string UISetting::VersionText(const std::string& version) {
 
 void UISetting::OnEnable() {
   EventDispatcher::Instance().RegisterListener(EventID::ChangeLanguage,
-                                               EventCallback::Bind(this, &UISetting::ChangeLanguageHandler));
+                                               EventCallback::Bind<&UISetting::ChangeLanguageHandler>(this));
 }
 
 void UISetting::OnDisable() {
   if (EventDispatcher* bus = EventDispatcher::TryGetInstance())
-    bus->RemoveListener(EventID::ChangeLanguage, EventCallback::Bind(this, &UISetting::ChangeLanguageHandler));
+    bus->RemoveListener(EventID::ChangeLanguage, EventCallback::Bind<&UISetting::ChangeLanguageHandler>(this));
 }
 
 void UISetting::Start() {

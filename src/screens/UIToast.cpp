@@ -82,12 +82,12 @@ float UIToast::elapsedTime() { return S().elapsedTime; }
 void UIToast::Awake() { S().instance = this; }
 
 void UIToast::OnEnable() {
-  EventDispatcher::Instance().RegisterListener(EventID::SaveFailed, EventCallback::Bind(this, &UIToast::SaveFailedHandler));
+  EventDispatcher::Instance().RegisterListener(EventID::SaveFailed, EventCallback::Bind<&UIToast::SaveFailedHandler>(this));
 }
 
 void UIToast::OnDisable() {
   if (EventDispatcher* bus = EventDispatcher::TryGetInstance())
-    bus->RemoveListener(EventID::SaveFailed, EventCallback::Bind(this, &UIToast::SaveFailedHandler));
+    bus->RemoveListener(EventID::SaveFailed, EventCallback::Bind<&UIToast::SaveFailedHandler>(this));
 }
 
 void UIToast::SaveFailedHandler(const std::any& text) {

@@ -83,14 +83,14 @@ TEST_F(BusTest, EveryHandlerGetsTheSameArgumentObject) {
 
 TEST_F(BusTest, DuplicatesAreCalledTwiceAndOneRemovalTakesTheLastOccurrenceOfEachTier) {
   Listener a{"a", &calls}, b{"b", &calls}, twin{"twin", &calls};
-  const EventCallback onA = EventCallback::Bind(&a, &Listener::OnEvent);
+  const EventCallback onA = EventCallback::Bind<&Listener::OnEvent>(&a);
   bus().RegisterListener(EventID::FinishLevel, onA, EventType::Early);
   bus().RegisterListener(EventID::FinishLevel, onA);
-  bus().RegisterListener(EventID::FinishLevel, EventCallback::Bind(&b, &Listener::OnEvent));
-  bus().RegisterListener(EventID::FinishLevel, EventCallback::Bind(&a, &Listener::OnEvent));  // built again: equal
+  bus().RegisterListener(EventID::FinishLevel, EventCallback::Bind<&Listener::OnEvent>(&b));
+  bus().RegisterListener(EventID::FinishLevel, EventCallback::Bind(&a, &Listener::OnEvent));  // built the other way: equal
   bus().RegisterListener(EventID::FinishLevel,
-                         EventCallback::Bind(&a, &Listener::OnPlain));  // same owner, other operation
-  bus().RegisterListener(EventID::FinishLevel, EventCallback::Bind(&twin, &Listener::OnEvent));  // other owner
+                         EventCallback::Bind<&Listener::OnPlain>(&a));  // same owner, other operation
+  bus().RegisterListener(EventID::FinishLevel, EventCallback::Bind<&Listener::OnEvent>(&twin));  // other owner
   bus().PostEvent(EventID::FinishLevel);
   EXPECT_EQ(calls, (Calls{"a", "a", "b", "a", "a()", "twin"}));
 
@@ -104,8 +104,8 @@ TEST_F(BusTest, DuplicatesAreCalledTwiceAndOneRemovalTakesTheLastOccurrenceOfEac
   EXPECT_EQ(bus().Listeners(EventType::Early).count(EventID::FinishLevel), 0u);
 
   calls.clear();
-  bus().RemoveListener(EventID::FinishLevel, EventCallback::Bind(&a, &Listener::OnEvent));
-  bus().RemoveListener(EventID::FinishLevel, EventCallback::Bind(&a, &Listener::OnEvent));  // none left: nothing
+  bus().RemoveListener(EventID::FinishLevel, EventCallback::Bind<&Listener::OnEvent>(&a));
+  bus().RemoveListener(EventID::FinishLevel, EventCallback::Bind<&Listener::OnEvent>(&a));  // none left: nothing
   bus().RemoveListener(EventID::ShowHint, onA);                                             // never registered
   bus().PostEvent(EventID::FinishLevel);
   EXPECT_EQ(calls, (Calls{"b", "a()", "twin"}));
