@@ -1,6 +1,7 @@
 // One post reaching 100 handlers spread over the three tiers, against a plain loop that calls
-// 100 std::function objects, and one post reaching one handler against one std::function call. The bus should stay within a small factor of the plain loop: a
-// post holds each tier's list without copying it.
+// 100 std::function objects, and one post reaching one handler against one std::function call.
+// The bus should stay within a small factor of the plain loop: a post holds each tier's list
+// without copying it. Member handlers are bound as the game binds them (Bind<&Owner::OnEvent>).
 #include <benchmark/benchmark.h>
 
 #include <any>
@@ -76,6 +77,19 @@ void BM_PostEvent1MemberHandler(benchmark::State& state) {
   if (owner.hits != static_cast<long>(state.iterations())) state.SkipWithError("the handler was missed");
 }
 BENCHMARK(BM_PostEvent1MemberHandler);
+
+// The same handler bound through a member function pointer kept at run time (Bind(owner,
+// &Owner::OnEvent)): the bus's invoker, then the member function pointer, two indirect calls.
+void BM_PostEvent1MemberPointerHandler(benchmark::State& state) {
+  engine::Log::SetConsole(false);
+  engine::Engine e;
+  EventDispatcher& bus = EventDispatcher::Instance();
+  Owner owner;
+  bus.RegisterListener(EventID::WinLevel, EventCallback::Bind(&owner, &Owner::OnEvent));
+  for (auto _ : state) bus.PostEvent(EventID::WinLevel);
+  if (owner.hits != static_cast<long>(state.iterations())) state.SkipWithError("the handler was missed");
+}
+BENCHMARK(BM_PostEvent1MemberPointerHandler);
 
 void BM_PlainStdFunctionCall(benchmark::State& state) {
   Owner owner;
