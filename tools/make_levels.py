@@ -239,6 +239,27 @@ def spots(prefix, where, sprite_of=None, **kw):
     return make
 
 
+def lather(arg):
+    """Shampoo lather on the hair: a puff shows where the bottle reaches, as the face foam does."""
+    out = []
+    for i, p in enumerate(HAIR_SPOTS[:8]):
+        z = zone("Lather%d" % i, p, [node("Puff", (0, 0), [{"type": "ScratchMask", "fields": {
+            "picture": "images/zones/foam_patch", "mode": "Restore", "brushRadius": 30, "sortingOrder": 6}}])],
+                 distance=0.5, ratio=0.6, hide_scratch=True)
+        z["components"].append({"type": "SlotFollower", "fields": {"skeleton": GIRL, "slot": "hair_front"}})
+        out.append(z)
+    return out
+
+
+def hair_rinse(arg):
+    """The face rinse of Level_1 with the shampoo's lather as what it washes away."""
+    part = lifted("Level_1", 1)(arg)
+    zs = lather(arg)
+    part.steps[0]["stepInfo"] = ["Zones/" + z["name"] for z in zs]
+    part.steps[0]["name"] = "hair rinse"
+    return Part(part.steps, zs, part.tools, part.fields)
+
+
 PARTS = {
     # lifted from the hand-written templates
     "foam": lifted("Level_1", 0), "shower": lifted("Level_1", 1), "pimples": lifted("Level_1", 2),
@@ -280,8 +301,9 @@ PARTS = {
                               "picture": "levels/pictures/skin_patch", "mode": "Restore", "brushRadius": 22,
                               "sortingOrder": 6}}], scale=[1.0, 0.6])], distance=0.5, ratio=0.8)],
                       SCISSORS, zoom=1.2),
-    "shampoo": single("SHAMPPOO", "DRAG", spots("Lather", HAIR_SPOTS[:8], distance=0.5), SHAMPOO,
-                      ("spray_bottle/action", "spray_bottle/idle")),
+    "shampoo": single("SHAMPPOO", "DRAG", lather, SHAMPOO, ("spray_bottle/action", "spray_bottle/idle")),
+    # after the shampoo: the shower washes the lather off the hair where the water runs
+    "hair_rinse": hair_rinse,
     "comb": single("COMB", "DRAG", spots("Tangle", HAIR_SPOTS[:5], lambda i: "images/zones/hair_frizz",
                                         hide_scratch=True, hide_first=False, distance=0.5, scale=0.5), COMB),
     "lip_skin": single("LIP_SKIN", "DRAG", spots("Flake", MOUTH_SPOTS, lambda i: "images/zones/lip_flakes",

@@ -397,6 +397,10 @@ engine::Routine LevelMakeUp::SetupStep() {
   const auto isTakenOver = [&takenOver](const engine::Ref<MakeupStepInfo>& ref) {
     return std::find(takenOver.begin(), takenOver.end(), ref) != takenOver.end();
   };
+  // A wiped picture still fading from the step before is wiped now, before this step looks at it.
+  for (const auto& ref : step->stepInfo)
+    if (MakeupStepInfo* zone = ref.get())
+      if (engine::ScratchMask* mask = zone->sc.get()) engine::Tweens::CompleteTarget(mask);
   if (step->makeupStepType == MakeupStepType::DRAG) {
     // A drag zone's picture under a mask (lashes, a foam puff) is what treating it adds: it
     // starts hidden and shows when the tool has treated the zone.

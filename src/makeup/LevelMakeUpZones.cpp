@@ -25,6 +25,7 @@ constexpr float kHideToolDelay = 0.5f;       // hideToolBeforeNextStep hides the
 constexpr float kSpecialSlotsDelay = 0.05f;  // the special step's slot changes follow its action
 constexpr float kScratchSettle = 1.0f;       // a rub step's action hands back this late
 constexpr float kRazorSettle = 0.1f;         // ... and a shave's much sooner
+constexpr float kRestFade = 0.4f;            // what a wiping step leaves fades this long at its end
 
 bool Done(const engine::Ref<MakeupStepInfo>& zone) { return !zone || zone->isFinish; }
 
@@ -133,7 +134,24 @@ void LevelMakeUp::ZonePassErase(MakeupStepData& step) {
   }
 }
 
+// The rest of a wiped picture fades away (the water carries the last of the foam off) and is
+// then cleared, as the step's end says; a mask that is replayed or cleared again meanwhile
+// simply ends up clear.
+void FadeRestAway(engine::ScratchMask& mask) {
+  engine::ScratchMask* m = &mask;
+  engine::Tweens::CompleteTarget(m);  // a fade already under way ends first
+  const float alpha = mask.color.a;
+  engine::Tweens::Fade(
+      m, [m] { return m->color; }, [m](const engine::Color& c) { m->color = c; }, 0, kRestFade)
+      .OnComplete([m, alpha] {
+        m->Clear();
+        m->color.a = alpha;
+      });
+}
+
 void LevelMakeUp::ZonePassRestore(MakeupStepData& step) {
+  // The shower's water runs while the player rinses, whichever way the rinse is played.
+  if (step.makeupStep == MakeupStep::FACIAL_SHOWER) HandleSound(GameState::IDLE, 0);
   engine::Vector3 point;
   const bool hasPoint = WorkingPoint(step, point);
   const auto n = static_cast<float>(step.stepInfo.size());
@@ -161,7 +179,7 @@ void LevelMakeUp::ZonePassRestore(MakeupStepData& step) {
 
   if (AllDone(step)) {
     for (const auto& ref : step.stepInfo)
-      if (ref && ref->sc) ref->sc->Clear();
+      if (ref && ref->sc) FadeRestAway(*ref->sc);
     finishState = true;
   }
 }

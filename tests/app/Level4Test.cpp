@@ -199,8 +199,9 @@ Names Sorted(Names names) {
   std::sort(names.begin(), names.end());
   return names;
 }
-// Zones every play-through finishes, whatever the answers: the foam and the rinse.
-const Names kCommonZones = {"Foam0", "Foam1", "Foam2", "Foam3", "Foam4", "Foam5", "Rinse0", "Rinse1", "Rinse2"};
+// Zones every play-through finishes, whatever the answers: the foam, which the rinse then
+// washes off the same puffs.
+const Names kCommonZones = {"Foam0", "Foam1", "Foam2", "Foam3", "Foam4", "Foam5"};
 
 TEST_F(Level4, OptionalStepTakenKeepsTheRunsFirstHalfAndPlaysTheChosenItem) {
   const Playthrough p = Play({.unlockSpecial = true, .choose = 2});

@@ -152,10 +152,16 @@ TEST_F(LevelSoundsTest, CrawlingLoopsWhileAMaggotStepRemainsAndPausesAfterEachPi
   EXPECT_EQ(WhenHeard("gap_roi").size(), 2u);
 }
 
-TEST_F(LevelSoundsTest, ShowerWaterRunsFromTheFirstIdleFrameToTheFinal) {
+// The rinse is a drag step (the water reaches spots) or a wiping one (it washes the foam off
+// where it runs); the water sounds the same in both.
+class LevelShowerSoundTest : public LevelSoundsTest, public testing::WithParamInterface<MakeupStepType> {};
+
+TEST_P(LevelShowerSoundTest, ShowerWaterRunsFromTheFirstIdleFrameToTheFinal) {
+  const bool wipe = GetParam() == MakeupStepType::RESTORE;
   DragDrop* shower = MakeTool("Shower", {3, -3, 0});
-  MakeupStepInfo* face = MakeZone("Face", {0, 0, 0});
-  AddStep(MakeupStep::FACIAL_SHOWER, MakeupStepType::DRAG, shower, {face});
+  MakeupStepInfo* face = MakeZone("Face", {0, 0, 0}, wipe ? 6 : 0, 3);
+  face->ratio = 0.5f;
+  AddStep(MakeupStep::FACIAL_SHOWER, GetParam(), shower, {face});
   StartLevel();
   ASSERT_TRUE(RunUntilState(GameState::IDLE));
   EXPECT_FALSE(Playing("xit_nuoc"));
@@ -169,6 +175,8 @@ TEST_F(LevelSoundsTest, ShowerWaterRunsFromTheFirstIdleFrameToTheFinal) {
   Step();
   EXPECT_FALSE(Playing("xit_nuoc")) << "stopped when the final starts";
 }
+
+INSTANTIATE_TEST_SUITE_P(Rinses, LevelShowerSoundTest, testing::Values(MakeupStepType::DRAG, MakeupStepType::RESTORE));
 
 TEST_F(LevelSoundsTest, TheRazorIsSilencedWhenItsStepEnds) {
   OnlyStep(MakeupStep::RAZOR);

@@ -159,7 +159,7 @@ TEST_F(LevelZonesTest, RestoreCountsAProgressOfExactlyZeroAsNotMeasured) {
   EXPECT_FLOAT_EQ(level_->currentChange, 1);
 }
 
-TEST_F(LevelZonesTest, RestoreSoundsOnlyInStepsOfATenthAndClearsThePicturesAtTheEnd) {
+TEST_F(LevelZonesTest, RestoreSoundsOnlyInStepsOfATenthAndFadesWhatIsLeftAtTheEnd) {
   DragDrop* pad = MakeTool("Pad", {-3, 0.5f, 0});  // working point at (-3, 0), level with the zone
   MakeupStepInfo* mask = MakeZone("Mask", {0, 0, 0}, 20, 3);
   mask->ratio = 0.6f;  // done below 40 % shown
@@ -181,7 +181,16 @@ TEST_F(LevelZonesTest, RestoreSoundsOnlyInStepsOfATenthAndClearsThePicturesAtThe
   EXPECT_GT(level_->currentChange, 0.6f);
   EXPECT_LT(level_->currentChange, 1.0f) << "finished while some of the picture still showed";
   EXPECT_TRUE(level_->finishState) << "in the same frame";
-  EXPECT_FLOAT_EQ(mask->sc->progress(), 0) << "and wiped clean at once";
+  // What is left does not vanish in one frame: it fades, then the picture is wiped clean.
+  const float left = mask->sc->progress();
+  EXPECT_GT(left, 0);
+  Run(0.2);
+  EXPECT_FLOAT_EQ(mask->sc->progress(), left);
+  EXPECT_GT(mask->sc->color.a, 0.2f);
+  EXPECT_LT(mask->sc->color.a, 0.8f) << "half way through the fade";
+  Run(0.3);
+  EXPECT_FLOAT_EQ(mask->sc->progress(), 0);
+  EXPECT_FLOAT_EQ(mask->sc->color.a, 1) << "the picture keeps its own colour for whoever shows it again";
 }
 
 // --- The razor ---
