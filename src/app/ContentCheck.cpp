@@ -78,7 +78,8 @@ std::set<std::string> SoundClips(const fs::path& assetsDir) {
 }
 
 // Every stage of the catalogue resolves (through addressables.json, else levels/<name>) to a
-// template file.
+// template file, and has its own thumbnail and before photo (without them the level list and
+// the win show another level's character).
 void CheckStages(const fs::path& assetsDir, std::vector<std::string>& problems) {
   const fs::path catalogue = assetsDir / "config" / "stages.json";
   const Json stages = ReadJson(catalogue, problems);
@@ -100,6 +101,9 @@ void CheckStages(const fs::path& assetsDir, std::vector<std::string>& problems) 
     const std::string path = found != keys.end() ? found->second : "levels/" + name;
     if (!fs::exists(assetsDir / (path + ".json")))
       problems.push_back(catalogue.string() + ": stage " + name + " has no template (" + path + ".json)");
+    for (const auto& [what, folder] : {std::pair{"thumbnail", "images/thumbnails/"}, {"before photo", "images/before/"}})
+      if (!fs::exists(assetsDir / (folder + name + ".png")))
+        problems.push_back(catalogue.string() + ": stage " + name + " has no " + what + " (" + folder + name + ".png)");
   }
 }
 

@@ -30,7 +30,7 @@ class ThumbnailManager {
 
   std::vector<Entry> thumbnailsLevel;  // named after the stage's name
   std::vector<Entry> backgroundLevel;  // "bg_ingame", and each stage's background key + "_bg"
-  std::vector<Entry> beforeLevel;      // named after the stage's background key
+  std::vector<Entry> beforeLevel;      // named after the stage's name (its level template)
   std::vector<Entry> thumbnailItem;    // stage name [+ "_" + step] [+ "_" + index]
 
   Picture getSpriteByLevel(std::string_view level) const { return Find(thumbnailsLevel, level); }

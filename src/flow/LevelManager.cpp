@@ -253,7 +253,11 @@ void LevelManager::ChangeBackground(bool isWin) {
   const std::string key = stage ? stage->background.value_or("") : std::string();
   Show(bg.get(), pictures ? pictures->getBgByLevel(key) : nullptr);
   if (engine::UIImage* b = before.get()) {
-    Show(b, pictures ? pictures->getBeforeByLevel(key) : nullptr);
+    // The photo shows the level's own character as they came in, so it goes by the stage's
+    // template (its name; a generated stage's is the template it reuses), not by the
+    // background, which levels of different characters share.
+    const std::string level = stage ? stage->name : std::string();
+    Show(b, pictures ? pictures->getBeforeByLevel(level) : nullptr);
     b->gameObject()->SetActive(true);
   }
 }

@@ -89,12 +89,17 @@ TEST_F(BrokenContent, WithACatalogueEveryStageTreatmentAndPictureIsAccountedFor)
                  {"name": "Mark", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "images/zones/pimple"}}]}]})");
   fs::create_directories(dir_ / "images" / "zones");
   fs::copy(fs::path(LUMORA_SOURCE_DIR) / "assets" / "images" / "zones" / "pimple.png", dir_ / "images" / "zones");
+  fs::create_directories(dir_ / "images" / "before");
+  fs::copy(fs::path(LUMORA_SOURCE_DIR) / "assets" / "images" / "before" / "Level_1.png", dir_ / "images" / "before");
   const std::string out = Check(1);
   const std::string file = (dir_ / "levels" / "Level_1.json").string();
   EXPECT_NE(out.find(file + ": picture levels/pictures/nothing does not exist"), std::string::npos) << out;
   EXPECT_EQ(out.find("images/zones/pimple does not exist"), std::string::npos) << out;
   EXPECT_NE(out.find("stage Level_2 has no template (levels/elsewhere/Level_2.json)"), std::string::npos) << out;
   EXPECT_EQ(out.find("stage Level_1 has no template"), std::string::npos) << out;
+  EXPECT_NE(out.find("stage Level_2 has no before photo (images/before/Level_2.png)"), std::string::npos) << out;
+  EXPECT_NE(out.find("stage Level_2 has no thumbnail (images/thumbnails/Level_2.png)"), std::string::npos) << out;
+  EXPECT_EQ(out.find("stage Level_1 has no before photo"), std::string::npos) << out;
   EXPECT_NE(out.find("no level uses the treatment NOSE"), std::string::npos) << out;
   EXPECT_EQ(out.find("no level uses the treatment CUCUMBER"), std::string::npos) << out;
   EXPECT_NE(out.find(": only Level_1 uses the treatment CUCUMBER (each is played by at least two levels)"),

@@ -6,7 +6,10 @@
 
 #include "flow/FlowFixture.h"
 #include "flow/Level.h"
+#include "data/ThumbnailManager.h"
+#include "platform/render/Image.h"
 #include "platform/storage/Addressables.h"
+#include "platform/ui/UIImage.h"
 
 using namespace lumora;
 using engine::LogLevel;
@@ -60,6 +63,34 @@ TEST_F(LevelManagerTest, APreloadedStageIsMadeInTheSameCallAndTheOldTemplateIsRe
   Frames(1);
   EXPECT_FALSE(old) << "the previous instance is gone at the end of the frame";
   EXPECT_EQ(loader->levelTransform->childCount(), 1);
+}
+
+// The before photo used to be chosen by the stage's background key, which levels of different
+// characters share: a level of the boy showed the girl as she came in. It goes by the stage's
+// template; the win background still goes by the background key.
+TEST_F(LevelManagerTest, TheWinShowsTheStagesBackgroundAndTheBeforePhotoOfItsOwnLevel) {
+  auto catalogue = Catalogue({"Level_1", "Level_7"});
+  for (const auto& s : catalogue->list) s->background = "bg_01";
+  StartGame(catalogue);
+  auto picture = [](const char* name) { return engine::Sprite::FromImage(std::make_shared<engine::Image>(2, 2), name); };
+  auto pictures = std::make_shared<ThumbnailManager>();
+  pictures->backgroundLevel = {picture("bg_ingame"), picture("bg_01_bg")};
+  pictures->beforeLevel = {picture("Level_1"), picture("Level_7"), picture("bg_01")};
+  data->thumbnailAsset = pictures;
+  auto* bg = engine::GameObject::Create("bg")->AddComponent<engine::UIImage>();
+  auto* before = engine::GameObject::Create("before")->AddComponent<engine::UIImage>();
+  loader->bg = bg;
+  loader->before = before;
+  Stage(1)->isUnlocked = true;
+  data->SetCurrentStage(Stage(1));
+  ASSERT_TRUE(StartLevel());
+  EXPECT_EQ(bg->sprite->name, "bg_ingame");
+  EXPECT_FALSE(before->gameObject()->activeSelf());
+  Post(EventID::ChangeBGWin);
+  EXPECT_EQ(bg->sprite->name, "bg_01_bg");
+  ASSERT_TRUE(before->sprite);
+  EXPECT_EQ(before->sprite->name, "Level_7");
+  EXPECT_TRUE(before->gameObject()->activeSelf());
 }
 
 TEST_F(LevelManagerTest, ChoosingAnotherStageThanThePreloadedOneReleasesItAndLoads) {

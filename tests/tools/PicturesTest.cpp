@@ -88,13 +88,12 @@ TEST(Pictures, EveryCommittedPictureDecodesAndShowsSomething) {
 // The picture catalogue finds backgrounds, before pictures and thumbnails by these names; a
 // missing one would silently show the list's first picture instead.
 TEST(Pictures, TheNamesTheGameLooksUpExist) {
-  std::vector<std::string> names = {"backgrounds/bg_ingame"};
-  for (int i = 1; i <= 8; ++i) {
-    const std::string key = "bg_0" + std::to_string(i);
-    names.push_back("backgrounds/" + key + "_bg");
-    names.push_back("before/" + key);
+  std::vector<std::string> names = {"backgrounds/bg_ingame", "ui/before_card"};
+  for (int i = 1; i <= 8; ++i) names.push_back("backgrounds/bg_0" + std::to_string(i) + "_bg");
+  for (int level = 1; level <= 40; ++level) {
+    names.push_back("thumbnails/Level_" + std::to_string(level));
+    names.push_back("before/Level_" + std::to_string(level));
   }
-  for (int level = 1; level <= 40; ++level) names.push_back("thumbnails/Level_" + std::to_string(level));
   for (const auto& name : names) {
     EXPECT_TRUE(fs::is_regular_file(ImagesDir() / (name + ".png"))) << name << ".png is missing";
   }
