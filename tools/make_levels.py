@@ -251,6 +251,18 @@ def lather(arg):
     return out
 
 
+def green_mask(arg):
+    return [paint("GreenMask", head(0, 1.55), "images/zones/green_mask", "Restore", 0.7, brush=30, order=5, scale=1.4)]
+
+
+def mask_off(arg):
+    """Level_2's mud wash, with the spray mask as what the sponge wipes away."""
+    part = lifted("Level_2", 0)(arg)
+    zs = green_mask(arg)
+    part.steps[0].update(name="mask off", stepInfo=["Zones/" + z["name"] for z in zs], changeSlotBefore=[])
+    return Part(part.steps, zs, part.tools, part.fields)
+
+
 def hair_rinse(arg):
     """The face rinse of Level_1 with the shampoo's lather as what it washes away."""
     part = lifted("Level_1", 1)(arg)
@@ -286,9 +298,9 @@ PARTS = {
                                                brush=10), MASCARA, zoom=1.2),
     "concealer": single("CONCEALER", "ERASE", pair("Conceal", "images/zones/concealer_{side}", (0.65, 1.45)),
                         CONCEALER, zoom=1.15),
-    "spray_mask": single("SPRAY_MASK", "ERASE", lambda a: [paint("GreenMask", head(0, 1.55),
-                         "images/zones/green_mask", "Restore", 0.7, brush=30, order=5, scale=1.4)],
-                         SPRAY, ("spray_bottle/action", "spray_bottle/idle")),
+    "spray_mask": single("SPRAY_MASK", "ERASE", green_mask, SPRAY, ("spray_bottle/action", "spray_bottle/idle")),
+    # the spray mask washed off with the sponge, before makeup goes on the face
+    "mask_off": mask_off,
     "spray_foundation": single("SPRAY_FOUNDATION", "ERASE", lambda a: [paint("SprayBase", head(0, 1.6),
                                "images/zones/foundation", "Restore", 0.7, brush=30, order=4, scale=1.4)],
                                SPRAY_TAN, ("spray_bottle/action", "spray_bottle/idle")),
@@ -428,9 +440,10 @@ def expand(level):
 # lids under the eyes; lashes over the eyes; lip paint over the mouth; bugs over the fringe.
 FACE_SLOTS = (
     ("mask", ("foundation", "concealer", "green_mask", "skin_patch", "makeup_smudge", "stubble", "mud", "wound",
-              "wrinkles", "pimple", "maggot", "double_chin", "sheet_mask", "dark_circles")),
-    ("cheek_r", ("blush",)),
-    ("pimple_3", ("eyeshadow", "face_paint", "foam_patch")),
+              "wrinkles", "maggot", "double_chin", "sheet_mask", "dark_circles", "foam_patch")),
+    # pimples over the foam puffs, which an optional popping step may come between foam and rinse
+    ("cheek_r", ("blush", "pimple")),
+    ("pimple_3", ("eyeshadow", "face_paint")),
     ("shine_r", ("mascara", "lashes")),
     ("brow_r", ("cucumber",)),
     ("nose", ("nose_big", "moustache")),
