@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "platform/render/PngWriter.h"
 
@@ -177,10 +179,14 @@ struct Keep {
 #endif
 };
 
-struct ClipBox {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
-  bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
+using ClipBox = Rasteriser::Box;
+
+ClipBox Intersect(const ClipBox& a, const ClipBox& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+ClipBox Union(const ClipBox& a, const ClipBox& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
 
 // One vertex on the surface: pixels, texel coordinates (centres on whole numbers) and colour
 // channels 0..255.
@@ -203,6 +209,9 @@ Plane PlaneOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& 
   return {a.*f, (fb * cy - fc * by) * invArea, (fc * bx - fb * cx) * invArea};
 }
 
+// A coordinate stepped i pixels on, wrapping as the spans' own steps do.
+int32_t StepTo(int32_t start, int32_t step, int i) { return static_cast<int32_t>(start + int64_t{step} * i); }
+
 int32_t Fixed(double v) { return static_cast<int32_t>(std::llround(std::clamp(v, -32000.0, 32000.0) * 65536.0)); }
 
 // What one triangle command draws with: its picture (or none) and its colour.
@@ -219,9 +228,12 @@ inline int Ceil(float v) {
   return i + (v > static_cast<float>(i) ? 1 : 0);
 }
 
-// Calls span(y, first, end) for every row of pixels whose centres lie inside the triangle.
+// Calls span(y, first, end, start) for every row of pixels whose centres lie inside the
+// triangle and the clip: `start` is where the row would begin with the clip's left side at
+// `left` instead (the command's own clip, when the clip is one damaged part of it), so what a
+// pixel samples does not depend on which part of the surface is being drawn.
 template <class SpanFn>
-void Scan(ScreenVertex a, ScreenVertex b, ScreenVertex c, const ClipBox& clip, SpanFn&& span) {
+void Scan(ScreenVertex a, ScreenVertex b, ScreenVertex c, const ClipBox& clip, int left, SpanFn&& span) {
   if (b.y < a.y) std::swap(a, b);
   if (c.y < a.y) std::swap(a, c);
   if (c.y < b.y) std::swap(b, c);
@@ -264,10 +276,10 @@ void Scan(ScreenVertex a, ScreenVertex b, ScreenVertex c, const ClipBox& clip, S
     const float yc = static_cast<float>(y) + 0.5f;
     const float xLong = a.x + (yc - a.y) * slopeLong;
     const float xShort = yc < b.y ? a.x + (yc - a.y) * slopeTop : b.x + (yc - b.y) * slopeBottom;
-    const float left = std::max(std::min(xLong, xShort), xMin), right = std::min(std::max(xLong, xShort), xMax);
-    const int first = std::max(clip.x0, Ceil(left - 0.5f));
-    const int end = std::min(clip.x1, Ceil(right - 0.5f));
-    if (end > first) span(y, first, end);
+    const float lo = std::min(xLong, xShort);
+    const int first = std::max(clip.x0, Ceil(std::max(lo, xMin) - 0.5f));
+    const int end = std::min(clip.x1, Ceil(std::min(std::max(xLong, xShort), xMax) - 0.5f));
+    if (end > first) span(y, first, end, left == clip.x0 ? first : std::max(left, Ceil(std::max(lo, left - 1.0f) - 0.5f)));
   }
 }
 
@@ -361,8 +373,7 @@ void SampledSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, in
   const int end = std::max(first, std::min(su.end, sv.end));
   TexturedSpan<false, Sink>(row, first, t, u, v, du, dv, paint);
   // Where pixel i samples, as the step from the span's start would reach it.
-  auto at = [](int32_t start, int32_t step, int i) { return static_cast<int32_t>(start + int64_t{step} * i); };
-  int32_t ui = at(u, du, first), vi = at(v, dv, first);
+  int32_t ui = StepTo(u, du, first), vi = StepTo(v, dv, first);
   int i = first;
 #if LUMORA_RASTER_SSE2
   const bool plain = paint.white() && paint.a == 255;
@@ -385,7 +396,7 @@ void SampledSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, in
   }
 #endif
   TexturedSpan<true, Sink>(row + i, end - i, t, ui, vi, du, dv, paint);
-  ui = at(ui, du, end - i), vi = at(vi, dv, end - i);
+  ui = StepTo(ui, du, end - i), vi = StepTo(vi, dv, end - i);
   TexturedSpan<false, Sink>(row + end, n - end, t, ui, vi, du, dv, paint);
 }
 
@@ -435,15 +446,17 @@ struct Target {
 // One triangle of a picture in one colour, through the sink.
 template <class Sink>
 void PictureTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, double area,
-                     const Texels& texels, const Paint& paint, const ClipBox& clip, const Target& target,
+                     const Texels& texels, const Paint& paint, const ClipBox& clip, int left, const Target& target,
                      bool prefetch) {
   const double inv = 1.0 / area;
   const Plane pu = PlaneOf(a, b, c, &ScreenVertex::u, inv), pv = PlaneOf(a, b, c, &ScreenVertex::v, inv);
   const int32_t du = Fixed(pu.dx), dv = Fixed(pv.dx);
   const int32_t maxU = (texels.width - 1) << 16, maxV = (texels.height - 1) << 16;
-  Scan(a, b, c, clip, [&](int y, int x0, int x1) {
-    const double cx = x0 + 0.5, cy = y + 0.5;
-    const int32_t u = Fixed(pu.At(cx, cy, a.x, a.y)), v = Fixed(pv.At(cx, cy, a.x, a.y));
+  Scan(a, b, c, clip, left, [&](int y, int x0, int x1, int start) {
+    // Stepped from the row's own start, as when the whole row is drawn.
+    const double cx = start + 0.5, cy = y + 0.5;
+    const int32_t u = StepTo(Fixed(pu.At(cx, cy, a.x, a.y)), du, x0 - start);
+    const int32_t v = StepTo(Fixed(pv.At(cx, cy, a.x, a.y)), dv, x0 - start);
     uint32_t* row = target.At(x0, y);
     const int n = x1 - x0;
     if (prefetch) PrefetchBelow(row, n, y + 1 < clip.y1 ? target.stride : 0);
@@ -479,9 +492,13 @@ const Rasteriser::PictureFacts& Rasteriser::Facts(const Image& image) {
   return f;
 }
 
-Rasteriser::Rasteriser(FontLibrary& fonts) : fonts_(fonts) {}
+Rasteriser::Rasteriser(FontLibrary& fonts) : fonts_(fonts) {
+  const char* full = std::getenv("LUMORA_FULL_REDRAW");
+  damageTracking_ = !(full && std::string_view(full) == "1");
+}
 
 void Rasteriser::Resize(int width, int height) {
+  bufferHoldsLast_ = false;
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
@@ -489,7 +506,15 @@ void Rasteriser::Resize(int width, int height) {
 
 void Rasteriser::Clear(Color background) {
   background.a = 1;
+  bufferHoldsLast_ = false;
   std::fill(pixels_.begin(), pixels_.end(), Word(background));
+}
+
+void Rasteriser::Fill(const Box& box, uint32_t word) {
+  for (int y = box.y0; y < box.y1; ++y) {
+    uint32_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+    std::fill(row + box.x0, row + box.x1, word);
+  }
 }
 
 bool Rasteriser::CoversSurface(const DrawCommand& command, const FrameView& view) {
@@ -581,9 +606,20 @@ uint64_t KeyOf(const DrawCommand& c) {
 
 }  // namespace
 
+namespace {
+
+bool SameView(const FrameView& a, const FrameView& b) {
+  return a.width == b.width && a.height == b.height && a.background == b.background && a.eye == b.eye &&
+         a.pixelsPerUnit == b.pixelsPerUnit && a.hasCamera == b.hasCamera;
+}
+
+}  // namespace
+
 void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
   ++frame_;
   if (view.width != width_ || view.height != height_) Resize(view.width, view.height);
+  const Box surface{0, 0, width_, height_};
+  clipTo_ = surface;
   // Whatever lies under an opaque backdrop over the whole surface is never seen.
   const std::vector<DrawCommand>& commands = list.commands();
   size_t from = commands.size();
@@ -599,21 +635,23 @@ void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
          keys_[from + same] == lastKeys_[lastFrom_ + same])
     ++same;
   std::swap(keys_, lastKeys_);
+  const std::vector<uint64_t>& keys = lastKeys_;  // this frame's, swapped
   lastFrom_ = from;
+
+  // What changed since the frame the buffer holds: those pixels only are drawn again.
+  drawn_.assign(commands.size() - from, Drawn{});
+  for (size_t j = 0; j < drawn_.size(); ++j) drawn_[j].key = keys[from + j];
+  const bool damaged =
+      damageTracking_ && bufferHoldsLast_ && SameView(view, drawnView_) && FindDamage(commands, from, view);
+
   // World commands move with the camera; the surface's size and its clear colour count too.
   const bool viewSame = view.width == prefixView_.width && view.height == prefixView_.height &&
                         (from > 0 || view.background == prefixView_.background) &&
                         (!prefixHasWorld_ || (view.eye == prefixView_.eye &&
                                               view.pixelsPerUnit == prefixView_.pixelsPerUnit &&
                                               view.hasCamera == prefixView_.hasCamera));
-  size_t start = from;
-  if (prefixCount_ > 0 && viewSame && prefixFrom_ == from && prefixCount_ <= same) {
-    std::copy(prefixPixels_.begin(), prefixPixels_.end(), pixels_.begin());
-    start = from + prefixCount_;
-  } else {
-    prefixCount_ = 0;
-    if (from == 0) Clear(view.background);
-  }
+  const bool prefixKept = prefixCount_ > 0 && viewSame && prefixFrom_ == from && prefixCount_ <= same;
+  if (!prefixKept) prefixCount_ = 0;
   // Worth keeping when more of the frame stayed the same than what is kept. While the camera
   // moves, world commands will not stay: only the canvases before the first of them are kept.
   size_t lasting = same;
@@ -625,25 +663,78 @@ void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
         break;
       }
   lastView_ = view;
-  const size_t keep = lasting > prefixCount_ ? lasting : 0;
-  bool world = false;
-  for (size_t i = start; i < commands.size(); ++i) {
+  auto draw = [&](size_t i) {
     const DrawCommand& command = commands[i];
+    if (!command.screenSpace && !view.hasCamera) return;
     if (command.kind == DrawCommand::Kind::Triangles) {
-      if (command.screenSpace || view.hasCamera) DrawTriangles(command, view, &lastKeys_[i]);  // this frame's, swapped
-    } else if (command.screenSpace || view.hasCamera) {
+      DrawTriangles(command, view, &keys[i]);
+    } else {
       DrawText(command, view);
     }
-    world = world || !command.screenSpace;
-    if (keep > 0 && i + 1 == from + keep) {
-      prefixPixels_ = pixels_;
-      prefixHasWorld_ = (start > from && prefixHasWorld_) || world;
-      prefixCount_ = keep;
-      prefixFrom_ = from;
-      prefixView_ = view;
+  };
+  const uint32_t background = Word(Color{view.background.r, view.background.g, view.background.b, 1});
+
+  if (damaged) {
+    // Each rectangle as a whole frame would leave it; outside them the buffer is already so.
+    for (const Box& box : damage_) {
+      clipTo_ = box;
+      size_t start = from;
+      if (prefixKept) {
+        for (int y = box.y0; y < box.y1; ++y) {
+          const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(box.x0);
+          std::memcpy(pixels_.data() + at, prefixPixels_.data() + at, static_cast<size_t>(box.x1 - box.x0) * 4);
+        }
+        start = from + prefixCount_;
+      } else if (from == 0) {
+        Fill(box, background);
+      }
+      for (size_t i = start; i < commands.size(); ++i) {
+        const Box& reach = drawn_[i - from].box;
+        if (!Intersect(reach, box).empty()) draw(i);
+      }
     }
+    clipTo_ = surface;
+    // What was not drawn is still on screen: its stamp, picture facts and text stay.
+    for (size_t j = 0; j < drawn_.size(); ++j) KeepCached(commands[from + j], drawn_[j].key, drawn_[j]);
+    lastWhole_ = false;
+    lastDamage_ = {};
+    if (!damage_.empty()) {
+      Box all = damage_.front();
+      for (const Box& box : damage_) all = Union(all, box);
+      lastDamage_ = {all.x0, all.y0, all.x1 - all.x0, all.y1 - all.y0};
+    }
+  } else {
+    if (damageTracking_)
+      for (size_t j = 0; j < drawn_.size(); ++j)
+        if (!drawn_[j].known) drawn_[j].box = BoundsOf(commands[from + j], view, drawn_[j]);
+    size_t start = from;
+    if (prefixKept) {
+      std::copy(prefixPixels_.begin(), prefixPixels_.end(), pixels_.begin());
+      start = from + prefixCount_;
+    } else if (from == 0) {
+      Fill(surface, background);
+    }
+    const size_t keep = lasting > prefixCount_ ? lasting : 0;
+    bool world = false;
+    for (size_t i = start; i < commands.size(); ++i) {
+      draw(i);
+      world = world || !commands[i].screenSpace;
+      if (keep > 0 && i + 1 == from + keep) {
+        prefixPixels_ = pixels_;
+        prefixHasWorld_ = (start > from && prefixHasWorld_) || world;
+        prefixCount_ = keep;
+        prefixFrom_ = from;
+        prefixView_ = view;
+      }
+    }
+    lastWhole_ = true;
+    lastDamage_ = {0, 0, width_, height_};
   }
-  // A stamp the frame did not draw goes: it is made again two frames after its picture is back.
+  std::swap(drawn_, lastDrawn_);
+  drawnView_ = view;
+  bufferHoldsLast_ = damageTracking_;
+
+  // A stamp the frame no longer lists goes: it is made again two frames after its picture is back.
   std::erase_if(stamps_, [this](auto& entry) {
     if (entry.second.lastUsed == frame_) return false;
     stampWords_ -= entry.second.words.size();
@@ -656,6 +747,8 @@ void Rasteriser::DrawFrame(const DrawList& list, const FrameView& view) {
 }
 
 void Rasteriser::Draw(const DrawCommand& command, const FrameView& view) {
+  bufferHoldsLast_ = false;
+  clipTo_ = {0, 0, width_, height_};
   if (command.kind == DrawCommand::Kind::Text) {
     DrawText(command, view);
   } else {
@@ -665,8 +758,8 @@ void Rasteriser::Draw(const DrawCommand& command, const FrameView& view) {
 
 namespace {
 
-ClipBox ClipFor(const DrawCommand& command, int width, int height) {
-  ClipBox box{0, 0, width, height};
+// The command's own clip rectangle within `box`.
+ClipBox ClipFor(const DrawCommand& command, ClipBox box) {
   if (command.clipped) {
     const Rect& r = command.clip;
     box.x0 = std::max(box.x0, static_cast<int>(std::floor(r.x)));
@@ -679,6 +772,117 @@ ClipBox ClipFor(const DrawCommand& command, int width, int height) {
 
 }  // namespace
 
+Rasteriser::Box Rasteriser::BoundsOf(const DrawCommand& command, const FrameView& view, Drawn& drawn) {
+  drawn.known = true;
+  const ClipBox clip = ClipFor(command, {0, 0, width_, height_});
+  if (clip.empty() || (!command.screenSpace && !view.hasCamera)) return {};
+  if (command.kind == DrawCommand::Kind::Text) {
+    TextPlacement place;
+    const TextBitmap* bitmap = TextOf(command, view, place, &drawn.text);
+    if (!bitmap) return {};
+    const int left = place.Left(bitmap->width), top = place.Top(bitmap->height);
+    return Intersect(clip, {left, top, left + bitmap->width, top + bitmap->height});
+  }
+  if (command.vertices.empty() || command.indices.empty()) return {};
+  float left = std::numeric_limits<float>::infinity(), right = -left, top = left, bottom = right;
+  for (const Vertex& v : command.vertices) {
+    const Vector2 p = command.screenSpace ? v.position : view.WorldToScreen(v.position);
+    left = std::min(left, p.x), right = std::max(right, p.x);
+    top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+  }
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return clip;
+  // Every pixel whose centre a triangle holds lies in its corners' bounds; two pixels more on
+  // each side take up what the rows' float steps may add.
+  auto pixel = [](float v, int size) { return static_cast<int>(std::floor(std::clamp(v, -4.0f, size + 4.0f))); };
+  return Intersect(clip, {pixel(left, width_) - 2, pixel(top, height_) - 2, pixel(right, width_) + 3,
+                          pixel(bottom, height_) + 3});
+}
+
+namespace {
+
+constexpr size_t kMostDamagedBoxes = 4;
+
+}  // namespace
+
+bool Rasteriser::FindDamage(const std::vector<DrawCommand>& commands, size_t from, const FrameView& view) {
+  damage_.clear();
+  std::vector<Box>& boxes = damageScratch_;
+  boxes.clear();
+  const size_t n = drawn_.size(), m = lastDrawn_.size();
+  auto keep = [&](size_t j, size_t k) {  // this frame's j is last frame's k
+    drawn_[j].box = lastDrawn_[k].box;
+    drawn_[j].text = lastDrawn_[k].text;
+    drawn_[j].known = true;
+  };
+  auto changed = [&](size_t j) {
+    drawn_[j].box = BoundsOf(commands[from + j], view, drawn_[j]);
+    boxes.push_back(drawn_[j].box);
+  };
+  if (n == m) {
+    // Command for command: what differs, where it was and where it is.
+    for (size_t j = 0; j < n; ++j) {
+      if (drawn_[j].key == lastDrawn_[j].key) {
+        keep(j, j);
+      } else {
+        boxes.push_back(lastDrawn_[j].box);
+        changed(j);
+      }
+    }
+  } else {
+    // Commands came or went: the same ones at the start and at the end are matched, all
+    // between them counts as changed.
+    size_t head = 0, tail = 0;
+    for (; head < n && head < m && drawn_[head].key == lastDrawn_[head].key; ++head) keep(head, head);
+    for (; tail < n - head && tail < m - head && drawn_[n - 1 - tail].key == lastDrawn_[m - 1 - tail].key; ++tail)
+      keep(n - 1 - tail, m - 1 - tail);
+    for (size_t k = head; k < m - tail; ++k) boxes.push_back(lastDrawn_[k].box);
+    for (size_t j = head; j < n - tail; ++j) changed(j);
+  }
+  // Boxes that overlap or lie close together are drawn as one; a few rectangles at most.
+  auto worth = [](const Box& a, const Box& b) { return Union(a, b).area() <= a.area() + b.area() + 4096; };
+  for (Box box : boxes) {
+    if (box.empty()) continue;
+    for (size_t r = 0; r < damage_.size();) {
+      if (worth(damage_[r], box)) {
+        box = Union(box, damage_[r]);
+        damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(r));
+        r = 0;
+      } else {
+        ++r;
+      }
+    }
+    damage_.push_back(box);
+  }
+  while (damage_.size() > kMostDamagedBoxes) {
+    size_t a = 0, b = 1;
+    int64_t least = std::numeric_limits<int64_t>::max();
+    for (size_t i = 0; i < damage_.size(); ++i)
+      for (size_t j = i + 1; j < damage_.size(); ++j)
+        if (const int64_t grows = Union(damage_[i], damage_[j]).area() - damage_[i].area() - damage_[j].area();
+            grows < least)
+          least = grows, a = i, b = j;
+    damage_[a] = Union(damage_[a], damage_[b]);
+    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(b));
+  }
+  int64_t area = 0;
+  for (const Box& box : damage_) area += box.area();
+  // Most of the surface: drawn whole, which also keeps the frame's unchanged first commands.
+  return area * 4 <= int64_t{width_} * height_ * 3;
+}
+
+void Rasteriser::KeepCached(const DrawCommand& command, uint64_t key, const Drawn& drawn) {
+  if (drawn.text) drawn.text->lastUsed = frame_;
+  const Image* image = command.texture.get();
+  if (command.kind != DrawCommand::Kind::Triangles || !image) return;
+  if (auto it = facts_.find(image->id()); it != facts_.end()) it->second.lastUsed = frame_;
+  if (!command.screenSpace) return;
+  if (auto it = stamps_.find(key); it != stamps_.end()) {
+    it->second.lastUsed = frame_;
+  } else {
+    stampable_.push_back(key);
+  }
+}
+
 void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view, const uint64_t* key) {
   const std::vector<Vertex>& vertices = command.vertices;
   const std::vector<int>& indices = command.indices;
@@ -689,7 +893,9 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
     if (i < 0 || i >= count) return;
   const Image* image = command.texture.get();
   if (command.texture && image->empty()) return;  // a picture that cannot be shown
-  const ClipBox clip = ClipFor(command, width_, height_);
+  // Its own clip on the surface, and the part of it this pass draws.
+  const ClipBox own = ClipFor(command, {0, 0, width_, height_});
+  const ClipBox clip = Intersect(own, clipTo_);
   if (clip.empty()) return;
 
   Texels texels;
@@ -744,7 +950,7 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
         const ScreenVertex a = screen(indices[t]), b = screen(indices[t + 1]), c = screen(indices[t + 2]);
         const double area = Twice(a, b, c);
         if (std::isfinite(area) && std::fabs(area) >= 1e-9)
-          PictureTriangle<Keep>(a, b, c, area, texels, paint, box, target, false);
+          PictureTriangle<Keep>(a, b, c, area, texels, paint, box, box.x0, target, false);
       }
       Blit(MakeStamp(*key, make, kept));
       return;
@@ -757,13 +963,13 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
     if (!std::isfinite(area) || std::fabs(area) < 1e-9) continue;
 
     if ((!image || flat) && paint.uniform) {
-      Scan(a, b, c, clip, [&](int y, int x0, int x1) {
+      Scan(a, b, c, clip, own.x0, [&](int y, int x0, int x1, int) {
         SolidSpan(pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) + x0, x1 - x0, solid);
       });
       continue;
     }
     if (paint.uniform) {
-      PictureTriangle<Over>(a, b, c, area, texels, paint, clip, {pixels_.data(), width_, 0, 0}, true);
+      PictureTriangle<Over>(a, b, c, area, texels, paint, clip, own.x0, {pixels_.data(), width_, 0, 0}, true);
       continue;
     }
     const double inv = 1.0 / area;
@@ -771,7 +977,7 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
     // Colours that change across the triangle (gradient lines, tinted vertices).
     const Plane pr = PlaneOf(a, b, c, &ScreenVertex::r, inv), pg = PlaneOf(a, b, c, &ScreenVertex::g, inv);
     const Plane pb = PlaneOf(a, b, c, &ScreenVertex::b, inv), pa = PlaneOf(a, b, c, &ScreenVertex::a, inv);
-    Scan(a, b, c, clip, [&](int y, int x0, int x1) {
+    Scan(a, b, c, clip, own.x0, [&](int y, int x0, int x1, int) {
       uint32_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
       for (int x = x0; x < x1; ++x) {
         const double cx = x + 0.5, cy = y + 0.5;
@@ -830,7 +1036,7 @@ const Rasteriser::Stamp* Rasteriser::FindStamp(const DrawCommand& command, uint6
   }
   if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return nullptr;
   // Every pixel centre the quad holds lies in its bounds; a pixel more on each side is spare.
-  const ClipBox clip = ClipFor(command, width_, height_);
+  const ClipBox clip = ClipFor(command, {0, 0, width_, height_});
   const float w = static_cast<float>(width_) + 1, h = static_cast<float>(height_) + 1;
   const Box box{std::max(clip.x0, static_cast<int>(std::clamp(left, -1.0f, w)) - 1),
                 std::max(clip.y0, static_cast<int>(std::clamp(top, -1.0f, h)) - 1),
@@ -867,22 +1073,28 @@ const Rasteriser::Stamp& Rasteriser::MakeStamp(uint64_t key, const Box& box, con
 }
 
 void Rasteriser::Blit(const Stamp& stamp) {
-  for (const Stamp::Run& run : stamp.runs) {
-    uint32_t* row = pixels_.data() + static_cast<size_t>(run.y) * static_cast<size_t>(width_) + run.x;
-    const uint32_t* src = stamp.words.data() + run.at;
-    if (run.opaque) {
-      std::memcpy(row, src, static_cast<size_t>(run.count) * 4);
+  // Runs go row by row, top first: only the rows and columns of the pass's rectangle.
+  auto run = std::lower_bound(stamp.runs.begin(), stamp.runs.end(), clipTo_.y0,
+                              [](const Stamp::Run& r, int y) { return r.y < y; });
+  for (; run != stamp.runs.end() && run->y < clipTo_.y1; ++run) {
+    const int x0 = std::max(run->x, clipTo_.x0), x1 = std::min(run->x + run->count, clipTo_.x1);
+    if (x1 <= x0) continue;
+    uint32_t* row = pixels_.data() + static_cast<size_t>(run->y) * static_cast<size_t>(width_) + x0;
+    const uint32_t* src = stamp.words.data() + run->at + (x0 - run->x);
+    if (run->opaque) {
+      std::memcpy(row, src, static_cast<size_t>(x1 - x0) * 4);
     } else {
-      BlendWords(row, src, run.count);
+      BlendWords(row, src, x1 - x0);
     }
   }
 }
 
-void Rasteriser::DrawText(const DrawCommand& command, const FrameView& view) {
+const TextBitmap* Rasteriser::TextOf(const DrawCommand& command, const FrameView& view, TextPlacement& place,
+                                     CachedText** cached) {
   const TextRun& run = command.text;
-  if (run.text.empty() || command.tint.a <= 0) return;
-  const TextPlacement place = TextPlacement::Of(command, view);
-  if (place.pixelSize < 1) return;
+  if (run.text.empty() || command.tint.a <= 0) return nullptr;
+  place = TextPlacement::Of(command, view);
+  if (place.pixelSize < 1) return nullptr;
   place.Key(run, key_);
   auto it = texts_.find(key_);
   if (it == texts_.end()) {
@@ -890,11 +1102,18 @@ void Rasteriser::DrawText(const DrawCommand& command, const FrameView& view) {
     it = texts_.emplace(key_, CachedText{made, 0}).first;
   }
   it->second.lastUsed = frame_;
-  const TextBitmap& bitmap = it->second.bitmap;
-  if (bitmap.empty()) return;
+  if (cached) *cached = &it->second;
+  return it->second.bitmap.empty() ? nullptr : &it->second.bitmap;
+}
+
+void Rasteriser::DrawText(const DrawCommand& command, const FrameView& view) {
+  TextPlacement place;
+  const TextBitmap* laidOut = TextOf(command, view, place);
+  if (!laidOut) return;
+  const TextBitmap& bitmap = *laidOut;
 
   const int left = place.Left(bitmap.width), top = place.Top(bitmap.height);
-  const ClipBox clip = ClipFor(command, width_, height_);
+  const ClipBox clip = ClipFor(command, clipTo_);
   const uint32_t tint = Word(command.tint) & 0x00FFFFFFu;
   const uint32_t tintA = Channel(command.tint.a);
   const int y0 = std::max(clip.y0, top), y1 = std::min(clip.y1, top + bitmap.height);

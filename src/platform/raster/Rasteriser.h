@@ -17,6 +17,15 @@
 //   frame's buffer; a screen picture the same as last frame (the HUD's buttons and panels) is
 //   stamped: what it puts on each pixel is kept, so later frames only blend it. Triangles
 //   reaching past the surface's sides step only through the rows of their part on it.
+// - Only what changed is drawn again: the buffer keeps the last frame, and each frame's list is
+//   matched with the last one's (every command by a hash of all that decides its pixels:
+//   picture and its version, vertices, colours, clip, text; the view as a whole). The pixels
+//   the commands that differ may touch, before and after, are the damage: a few rectangles,
+//   each cleared and drawn again with every command that reaches into it; the rest of the
+//   buffer stays as it was, exactly what a full redraw would leave there. A frame that
+//   matches nothing (another view, a list that cannot be lined up) is drawn whole.
+//   LUMORA_FULL_REDRAW=1 in the environment, or SetDamageTracking(false), draws every frame
+//   whole (to compare).
 // - Spans run on 16-bit lanes with SSE2 where the machine has it (two pictured pixels, four
 //   blended ones at a time) and in plain C++ elsewhere (WebAssembly); both give the same pixels.
 //
@@ -37,15 +46,34 @@ namespace engine {
 
 class Rasteriser : public RenderBackend {
  public:
+  // A rectangle of the surface's pixels.
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1 and y1 out
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    int64_t area() const { return empty() ? 0 : int64_t{x1 - x0} * (y1 - y0); }
+  };
+
   explicit Rasteriser(FontLibrary& fonts);  // not owned; must outlive the rasteriser
 
-  // Takes the view's size, clears to its background and draws the list in order.
+  // Takes the view's size, clears to its background and draws the list in order (again only
+  // where it differs from the frame the buffer holds).
   void DrawFrame(const DrawList& list, const FrameView& view) override;
 
-  // --- Pieces of a frame (tests, tools) ---
+  // --- Pieces of a frame (tests, tools); the next DrawFrame then draws its frame whole ---
   void Resize(int width, int height);  // contents undefined until the next Clear
   void Clear(Color background);        // opaque
   void Draw(const DrawCommand& command, const FrameView& view);
+
+  // --- What the last frame changed ---
+  // Off: every frame is drawn whole. On by default, unless LUMORA_FULL_REDRAW=1.
+  void SetDamageTracking(bool on) { damageTracking_ = on; }
+  bool damageTracking() const { return damageTracking_; }
+  // The pixels the last DrawFrame may have changed, as one rectangle holding every damaged one
+  // (empty: the frame is the one before; the whole surface when it was drawn whole). What a
+  // display that keeps the last frame needs to upload.
+  PixelRegion lastDamage() const { return lastDamage_; }
+  // Whether the last DrawFrame was drawn whole.
+  bool lastFrameWhole() const { return lastWhole_; }
 
   // --- The buffer ---
   int width() const { return width_; }
@@ -86,9 +114,24 @@ class Rasteriser : public RenderBackend {
     int surfaceWidth = 0, surfaceHeight = 0;
     int64_t lastUsed = 0;
   };
-  struct Box {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, x1 and y1 out
+  // A command of the frame's visible list (from its last opaque backdrop on), as matched
+  // against the next frame's.
+  struct Drawn {
+    uint64_t key = 0;
+    Box box;                     // every pixel it may touch; empty: none
+    bool known = false;          // box found
+    CachedText* text = nullptr;  // its laid-out text (text commands), kept while it is listed
   };
+  // The pixels a command may touch this frame (its text laid out when it is not yet).
+  Box BoundsOf(const DrawCommand& command, const FrameView& view, Drawn& drawn);
+  // The rectangles to draw again, from last frame's list to this one's; false when the frame
+  // is better drawn whole.
+  bool FindDamage(const std::vector<DrawCommand>& commands, size_t from, const FrameView& view);
+  // A listed command not drawn this frame keeps its stamp, picture facts and text.
+  void KeepCached(const DrawCommand& command, uint64_t key, const Drawn& drawn);
+  void Fill(const Box& box, uint32_t word);
+  const TextBitmap* TextOf(const DrawCommand& command, const FrameView& view, TextPlacement& place,
+                           CachedText** cached = nullptr);
   // The stamp of a picture command, or null; then `make` is where to make one (the command was
   // the same last frame) or left empty.
   const Stamp* FindStamp(const DrawCommand& command, uint64_t key, Box* make);
@@ -123,6 +166,16 @@ class Rasteriser : public RenderBackend {
   std::unordered_map<uint64_t, Stamp> stamps_;  // by command hash
   std::vector<uint64_t> stampable_, stampableLast_;  // picture commands not stamped, this frame and the last (sorted)
   size_t stampWords_ = 0;
+  // Damage: last frame's visible list and view, and whether the buffer still holds that frame.
+  bool damageTracking_ = true;
+  std::vector<Drawn> drawn_, lastDrawn_;
+  FrameView drawnView_;
+  bool bufferHoldsLast_ = false;
+  std::vector<Box> damage_;  // this frame's rectangles (a pixel in two is drawn in each, the same)
+  std::vector<Box> damageScratch_;
+  Box clipTo_;               // where this pass draws: the surface, or one damaged rectangle
+  PixelRegion lastDamage_;
+  bool lastWhole_ = true;
 };
 
 }  // namespace engine

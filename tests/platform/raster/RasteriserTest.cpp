@@ -446,3 +446,103 @@ TEST_F(RasteriserTest, ShapesReachingFarPastTheSurfaceCoverThePixelsTheyHold) {
     EXPECT_EQ(wrong, 0) << c.what;
   }
 }
+
+// The buffer keeps the last frame and only what changed is drawn again. Whatever changes from
+// frame to frame (a shape moving, a picture's pixels, a tint, a clip, a text, commands coming
+// and going, changes scattered over the surface, the camera), every frame must be exactly what
+// a full redraw gives, and the part drawn again must be no more than what changed.
+TEST_F(RasteriserTest, FramesDrawnOnlyWhereTheyChangedLookAsIfDrawnAfresh) {
+  auto noise = [](int w, int h, unsigned seed) {
+    auto image = std::make_shared<Image>(w, h);
+    for (size_t i = 0; i < image->pixels().size(); ++i)
+      image->MutablePixels()[i] = static_cast<uint8_t>(((i + seed) * 2654435761u) >> 13);
+    return image;
+  };
+  const auto backdrop = noise(64, 64, 1), panel = noise(40, 30, 7), mask = noise(16, 16, 3);
+  for (size_t i = 3; i < mask->pixels().size(); i += 4) mask->MutablePixels()[i] = 255;
+  FrameView view;
+  view.width = 120;
+  view.height = 100;
+  view.hasCamera = true;
+  view.pixelsPerUnit = 10;
+  struct Frame {
+    const char* what;
+    bool whole;        // drawn whole
+    PixelRegion near;  // the damage lies inside this (empty: nothing was drawn)
+  };
+  const Frame frames[] = {
+      {"the first frame", true, {}},
+      {"nothing changed", false, {}},
+      {"the shape moved", false, {8, 8, 44, 34}},
+      {"the label's text", false, {60, 0, 60, 24}},
+      {"a picture's pixels", false, {86, 64, 26, 26}},
+      {"the panel's tint", false, {2, 37, 97, 57}},
+      {"the clip grew", false, {70, 30, 50, 40}},
+      {"a command came", false, {20, 60, 30, 30}},
+      {"it went again", false, {20, 60, 30, 30}},
+      {"changes all over", false, {0, 0, 120, 100}},
+      {"the thin slice from far away moved", false, {0, 25, 120, 40}},
+      {"the camera moved", true, {}},
+      {"nothing changed", false, {}},
+  };
+  for (int i = 0; i < static_cast<int>(std::size(frames)); ++i) {
+    SCOPED_TRACE(frames[i].what);
+    if (i == 4) {
+      mask->PixelAt(5, 5)[0] ^= 0xFF;
+      mask->Touch({5, 5, 1, 1});
+    }
+    if (i == 11) view.eye = {0.3f, -0.2f};
+    DrawList list;
+    const Vector2 world[4] = {{-8, -6}, {8, -6}, {8, 6}, {-8, 6}};  // past the whole surface
+    list.AddQuad(world, Color::White(), backdrop, false, -1);
+    const float x = i >= 2 ? -3.5f : -4.5f;
+    const Vector2 mover[4] = {{x, 1.5f}, {x + 2, 1.5f}, {x + 2, 3.5f}, {x, 3.5f}};
+    list.AddQuad(mover, {1, 0, 0, 0.7f}, nullptr, false, 0, 0);
+    const float far = i >= 10 ? 1.3f : 0;
+    list.AddPolygon({{-400, 0.2f + far}, {400, -0.4f + far}, {400, 0.6f + far}}, {0, 1, 0, 0.5f}, false, 0, 1);
+    const Vector2 own[4] = {{90, 84}, {106, 84}, {106, 68}, {90, 68}};
+    list.AddQuad(own, Color::White(), mask, true, 0, 2);
+    const Vector2 pane[4] = {{5, 90}, {95, 90}, {95, 40}, {5, 40}};
+    list.AddQuad(pane, i >= 5 ? Color{1, 0.5f, 0.5f, 0.6f} : Color{1, 1, 1, 0.8f}, panel, true, 0, 3);
+    const Vector2 clipped[4] = {{60, 70}, {118, 70}, {118, 32}, {60, 32}};
+    DrawCommand& cut = list.AddQuad(clipped, {0.2f, 0.3f, 1, 0.5f}, nullptr, true, 0, 4);
+    cut.clipped = true;
+    cut.clip = i >= 6 ? Rect{72, 34, 40, 30} : Rect{80, 40, 20, 20};
+    if (i == 7) {
+      const Vector2 guest[4] = {{25, 85}, {45, 85}, {45, 65}, {25, 65}};
+      list.AddQuad(guest, {1, 1, 0, 0.9f}, nullptr, true, 0, 5);
+    }
+    for (int k = 0; k < 6; ++k) {  // six dots far apart: more places than the damage keeps
+      const float dx = static_cast<float>(k % 3) * 45 + (i >= 9 ? 1.5f : 0), dy = static_cast<float>(k / 3) * 80;
+      const Vector2 dot[4] = {{4 + dx, 14 + dy}, {10 + dx, 14 + dy}, {10 + dx, 8 + dy}, {4 + dx, 8 + dy}};
+      list.AddQuad(dot, {1, 1, 1, 0.5f}, nullptr, true, 0, 6);
+    }
+    DrawCommand label;
+    label.kind = DrawCommand::Kind::Text;
+    label.screenSpace = true;
+    label.text.text = i >= 3 ? "Go" : "Ok";
+    label.text.size = 18;
+    label.text.rect = {64, 2, 50, 20};
+    label.sortingOrder = 7;
+    list.Add(label);
+    list.Sort();
+
+    raster_.DrawFrame(list, view);
+    Rasteriser fresh(fonts_);
+    fresh.SetDamageTracking(false);
+    fresh.DrawFrame(list, view);
+    EXPECT_TRUE(raster_.ToImage().pixels() == fresh.ToImage().pixels());
+    EXPECT_EQ(raster_.lastFrameWhole(), frames[i].whole);
+    if (!frames[i].whole) {
+      const PixelRegion damage = raster_.lastDamage(), near = frames[i].near;
+      if (near.empty()) {
+        EXPECT_TRUE(damage.empty()) << damage.x << "," << damage.y << " " << damage.width << "x" << damage.height;
+      } else {
+        EXPECT_FALSE(damage.empty());
+        EXPECT_TRUE(damage.x >= near.x && damage.y >= near.y && damage.x + damage.width <= near.x + near.width &&
+                    damage.y + damage.height <= near.y + near.height)
+            << damage.x << "," << damage.y << " " << damage.width << "x" << damage.height;
+      }
+    }
+  }
+}
