@@ -22,7 +22,7 @@ void Notify(Collider2D& self, Collider2D& other, TriggerCall call) {
   const auto components = object->components();
   for (const auto& c : components) {
     if (!c->isActiveAndEnabled() || c->isDestroying()) continue;
-    auto* handler = dynamic_cast<TriggerHandler2D*>(c.get());
+    auto* handler = ComponentCast<TriggerHandler2D>(c.get());
     if (!handler) continue;
     switch (call) {
       case TriggerCall::Enter:

@@ -31,7 +31,7 @@ void PointerInput2D::Send(GameObject& object, Call call, Vector3 world) {
   const auto components = object.components();  // a handler may add or remove components
   for (const auto& c : components) {
     if (!c->isActiveAndEnabled() || c->isDestroying()) continue;
-    auto* handler = dynamic_cast<PointerHandler2D*>(c.get());
+    auto* handler = ComponentCast<PointerHandler2D>(c.get());
     if (!handler) continue;
     switch (call) {
       case Call::Down:

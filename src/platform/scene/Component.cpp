@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -18,6 +21,13 @@ const std::string& Component::name() const {
 }
 
 bool Component::isActiveAndEnabled() const { return live_; }
+
+uint32_t Component::NumberOfClass(const std::type_info& type) {
+  static std::mutex lock;
+  static std::unordered_map<std::type_index, uint32_t> numbers;
+  const std::lock_guard<std::mutex> hold(lock);
+  return numbers.emplace(type, static_cast<uint32_t>(numbers.size() + 1)).first->second;
+}
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;

@@ -19,7 +19,9 @@
 // component (SetEnabled(false)) leaves them running, as the engine this game was designed for
 // does.
 
+#include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "platform/routine/Routine.h"
 #include "platform/scene/Object.h"
@@ -61,6 +63,13 @@ class Component : public Object {
   // Readable type name for logs ("SoundManager"); the registry of the prefab format sets it.
   virtual std::string TypeName() const;
 
+  // A small number of the component's own class, the same for all its components, handed out
+  // the first time it is asked (ComponentCast's tables are indexed by it).
+  uint32_t classNumber() const {
+    if (classNumber_ == 0) classNumber_ = NumberOfClass(typeid(*this));
+    return classNumber_;
+  }
+
  private:
   friend class GameObject;
   friend class Scene;
@@ -72,6 +81,8 @@ class Component : public Object {
   bool live_ = false;  // OnEnable has run and OnDisable has not
   int routineCount_ = 0;
   size_t sceneIndex_ = 0;
+  mutable uint32_t classNumber_ = 0;  // 0: not asked yet
+  static uint32_t NumberOfClass(const std::type_info& type);
 };
 
 }  // namespace engine

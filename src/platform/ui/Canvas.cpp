@@ -77,7 +77,7 @@ void VisitGraphics(const GameObject& object, UIDrawState state,
   if (!object.activeSelf()) return;
   for (const auto& c : object.components()) {
     if (!c->enabled() || c->isDestroying()) continue;
-    if (auto* g = dynamic_cast<const CanvasGroup*>(c.get())) {
+    if (auto* g = ComponentCast<CanvasGroup>(c.get())) {
       if (g->ignoreParentGroups) {
         state.alpha = g->alpha;
         state.blocksRaycasts = g->blocksRaycasts;
@@ -87,7 +87,7 @@ void VisitGraphics(const GameObject& object, UIDrawState state,
         state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
         state.interactable = state.interactable && g->interactable;
       }
-    } else if (dynamic_cast<const RectMask2D*>(c.get())) {
+    } else if (ComponentCast<RectMask2D>(c.get())) {
       if (const auto* rt = object.GetComponent<RectTransform>()) {
         const Rect r = rt->ScreenRect();
         state.clip = state.clipped ? Intersect(state.clip, r) : r;
@@ -96,7 +96,7 @@ void VisitGraphics(const GameObject& object, UIDrawState state,
     }
   }
   for (const auto& c : object.components())
-    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && c->isActiveAndEnabled() && !c->isDestroying()) fn(*g, state);
+    if (auto* g = ComponentCast<Graphic>(c.get()); g && c->isActiveAndEnabled() && !c->isDestroying()) fn(*g, state);
   const auto& children = object.transform().children();
   for (size_t i = 0; i < children.size(); ++i) VisitGraphics(*children[i]->gameObject(), state, fn);
 }
@@ -134,11 +134,14 @@ void Canvas::UpdateLayout() {
 
   // Own-rectangle controllers first, then the ones that arrange children.
   auto run = [](GameObject& o, bool horizontalPass) {
-    const auto controllers = o.GetComponents<LayoutController>();
+    if (std::none_of(o.components().begin(), o.components().end(),
+                     [](const auto& c) { return ComponentCast<LayoutController>(c.get()) != nullptr; }))
+      return;
+    const auto components = o.components();  // a controller may add or remove components
     for (int own = 1; own >= 0; --own)
-      for (LayoutController* c : controllers) {
-        auto* comp = dynamic_cast<Component*>(c);
-        if (!comp || !comp->enabled() || c->controlsOwnRect() != (own == 1)) continue;
+      for (const auto& comp : components) {
+        auto* c = ComponentCast<LayoutController>(comp.get());
+        if (!c || comp->isDestroying() || !comp->enabled() || c->controlsOwnRect() != (own == 1)) continue;
         if (horizontalPass)
           c->SetLayoutHorizontal();
         else

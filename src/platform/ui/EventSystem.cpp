@@ -16,7 +16,7 @@ template <class H>
 GameObject* FindReceiver(GameObject* from) {
   for (Transform* t = from ? &from->transform() : nullptr; t; t = t->parent())
     for (const auto& c : t->gameObject()->components())
-      if (c->isActiveAndEnabled() && !c->isDestroying() && dynamic_cast<H*>(c.get())) return t->gameObject();
+      if (c->isActiveAndEnabled() && !c->isDestroying() && ComponentCast<H>(c.get())) return t->gameObject();
   return nullptr;
 }
 
@@ -27,7 +27,7 @@ void Execute(GameObject* object, const char* hook, Fn&& call) {
   const auto components = object->components();  // a handler may add or remove components
   for (const auto& c : components) {
     if (!c->isActiveAndEnabled() || c->isDestroying()) continue;
-    if (auto* h = dynamic_cast<H*>(c.get())) CallHookSafely(*c, hook, [&](Component&) { call(*h); });
+    if (auto* h = ComponentCast<H>(c.get())) CallHookSafely(*c, hook, [&](Component&) { call(*h); });
   }
 }
 
@@ -132,7 +132,7 @@ void EventSystem::Move(const PointerEvent& event) {
   if (!data_.dragging) {
     bool threshold = true;
     for (const auto& c : drag->components())
-      if (auto* h = dynamic_cast<DragHandler*>(c.get()); h && c->isActiveAndEnabled())
+      if (auto* h = ComponentCast<DragHandler>(c.get()); h && c->isActiveAndEnabled())
         threshold = threshold && h->useDragThreshold();
     if (threshold && Vector2::Distance(event.position, data_.pressPosition) < pixelDragThreshold) return;
     data_.dragging = true;

@@ -21,9 +21,9 @@ float SizeOf(const RectTransform& rect, RectTransform::Axis axis, Which which) {
     if (set >= 0) return set;
   }
   float best = 0;
-  for (const LayoutSource* s : o.GetComponents<LayoutSource>()) {
-    const auto* c = dynamic_cast<const Component*>(s);
-    if (!c || !c->enabled()) continue;
+  for (const auto& c : o.components()) {
+    const auto* s = ComponentCast<LayoutSource>(c.get());
+    if (!s || c->isDestroying() || !c->enabled()) continue;
     const float v = which == Which::Min ? (horizontal ? s->minWidth() : s->minHeight())
                                         : (horizontal ? s->preferredWidth() : s->preferredHeight());
     best = std::max(best, v);

@@ -245,3 +245,44 @@ TEST(Clock, DeltasClampAfterAStallWhileRealTimeDoesNot) {
   EXPECT_FLOAT_EQ(c.unscaledDeltaTime(), 0.1f);
   EXPECT_EQ(c.frameCount(), 2);
 }
+
+namespace {
+
+// Classes laid out so that a component's interface, or its own class, lies away from its
+// Component part: a cast is then more than the same address.
+struct Lamp {
+  virtual ~Lamp() = default;
+  int brightness = 3;
+};
+struct Switch {
+  virtual ~Switch() = default;
+  bool on = false;
+};
+class Plain : public Component {};
+class Wired : public Lamp, public Component, public Switch {};
+class Wireless : public Switch, public Plain {};
+
+}  // namespace
+
+// The cast tables answer as the language's own cast does, the first time a pair of classes
+// meets and every time after, for every object of a class (not only the first one asked about).
+TEST_F(SceneTest, ComponentsAreFoundByAnyOfTheirClassesAndInterfaces) {
+  GameObject* a = GameObject::Create("a");
+  GameObject* b = GameObject::Create("b");
+  std::vector<Component*> all = {a->AddComponent<Plain>(), a->AddComponent<Wired>(), a->AddComponent<Wireless>(),
+                                 b->AddComponent<Wireless>(), b->AddComponent<Wired>(), b->AddComponent<Plain>()};
+  for (int round = 0; round < 2; ++round)
+    for (Component* c : all) {
+      EXPECT_EQ(ComponentCast<Plain>(c), dynamic_cast<Plain*>(c));
+      EXPECT_EQ(ComponentCast<Wired>(c), dynamic_cast<Wired*>(c));
+      EXPECT_EQ(ComponentCast<Wireless>(c), dynamic_cast<Wireless*>(c));
+      EXPECT_EQ(ComponentCast<Lamp>(c), dynamic_cast<Lamp*>(c));
+      EXPECT_EQ(ComponentCast<const Switch>(static_cast<const Component*>(c)), dynamic_cast<const Switch*>(c));
+      EXPECT_EQ(ComponentCast<Recorder>(c), nullptr);
+    }
+  EXPECT_EQ(a->GetComponents<Switch>().size(), 2u);
+  EXPECT_EQ(b->GetComponent<Lamp>(), dynamic_cast<Lamp*>(all[4]));
+  EXPECT_EQ(b->GetComponent<Lamp>()->brightness, 3);
+  EXPECT_EQ(Engine::Get().scene().FindObjectsOfType<Switch>().size(), 4u);
+  EXPECT_EQ(ComponentCast<Plain>(static_cast<Component*>(nullptr)), nullptr);
+}
