@@ -13,7 +13,10 @@
 //      included) the canvas takes the new size and the next frame is drawn at it.
 //   3. Saves: after a win, reloading the page continues at the next stage (IDBFS).
 //   4. Figures: frame times p50/p99 at 540x960 during the drawn level, navigation to the home
-//      screen, download size.
+//      screen, download size. The frame times are the page's own record (Module.lumoraFrames):
+//      the display refresh each frame was made for and when its work was done; the test leaves
+//      the page alone while the level plays (it awaits Module.lumoraEnd), as no player's page
+//      is asked anything 5 times a second.
 // Usage: node scripts/web/test.mjs build/web HEADLESS_MAKEOVER
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, statSync, rmSync } from 'node:fs';
@@ -97,11 +100,18 @@ async function openPage(port) {
   };
   // Resolves once the game has drawn another frame (at most 5 s), with the step guide then.
   const nextFrame = () => evaluate(`new Promise((ok) => {
-    const n = Module.lumoraFrameTimes.length, end = performance.now() + 5000;
-    const wait = () => (Module.lumoraFrameTimes.length > n || performance.now() > end) ? ok(Module.lumoraStepGuide()) : requestAnimationFrame(wait);
+    const n = Module.lumoraFrames.count, end = performance.now() + 5000;
+    const wait = () => (Module.lumoraFrames.count > n || performance.now() > end) ? ok(Module.lumoraStepGuide()) : requestAnimationFrame(wait);
     wait();
   })`);
-  return { client, lines, evaluate, waitFor, nextFrame };
+  // Resolves with the game's exit code once it ends, asking the page once (not every 200 ms).
+  const waitForEnd = async (seconds, what) => {
+    await waitFor('typeof Module !== "undefined" && !!Module.lumoraEnd', 60, `${what}: the page`);
+    const code = await evaluate(`Promise.race([Module.lumoraEnd, new Promise((ok) => setTimeout(() => ok(null), ${seconds * 1000}))])`);
+    if (code === null) throw new Error(`${what}: not within ${seconds} s\n--- page console ---\n${lines.slice(-30).join('\n')}`);
+    return code;
+  };
+  return { client, lines, evaluate, waitFor, waitForEnd, nextFrame };
 }
 
 // One finger on the page, in CSS pixels of the viewport.
@@ -147,6 +157,32 @@ async function playDragStepByTouch(page, seconds, stepPx = 10) {
 
 const levelLine = (lines) => lines.map((l) => { try { return JSON.parse(l); } catch { return null; } }).filter((j) => j && j.event === 'level');
 const percentile = (values, p) => { const s = [...values].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(p * s.length))]; };
+const round = (x) => Math.round(x * 100) / 100;
+
+// The frame figures from the page's record, past the first second (loading):
+// - frame_ms: the time between the display refreshes of successive frames, what a player sees;
+// - refreshes_skipped: refreshes the page made no frame for; frames_done_late: frames whose
+//   work ended after their refresh was over (shown one refresh late);
+// - frame_done_ms: from a frame's refresh to the end of its work (the page's part of the frame:
+//   waiting for its turn on the page's thread, the engine's step and drawing, the canvas);
+// - frame_end_interval_ms: the time between the ends of successive frames' work, which adds
+//   how much longer one step took than the one before to the display's interval;
+// - step_ms: the engine's step and drawing.
+function frameFigures(record) {
+  const shown = record.shown.slice(60), done = record.done.slice(60), stepMs = record.stepMs.slice(60);
+  const gaps = (a) => a.slice(1).map((t, i) => t - a[i]);
+  const frame = gaps(shown), refresh = percentile(frame, 0.5);
+  const doneIn = done.map((t, i) => t - shown[i]);
+  const figures = { frames: shown.length };
+  const pair = (name, values) => { figures[`${name}_p50`] = round(percentile(values, 0.5)); figures[`${name}_p99`] = round(percentile(values, 0.99)); };
+  pair('frame_ms', frame);
+  figures.refreshes_skipped = frame.reduce((n, g) => n + Math.max(0, Math.round(g / refresh) - 1), 0);
+  figures.frames_done_late = doneIn.filter((t) => t > refresh).length;
+  pair('frame_done_ms', doneIn);
+  pair('frame_end_interval_ms', gaps(done));
+  pair('step_ms', stepMs);
+  return figures;
+}
 
 const server = await serve(root, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
@@ -158,19 +194,13 @@ try {
   page = await openPage(port);
   const navStart = Date.now();
   await page.client.Page.navigate({ url: `${base}?autoplay&level=Level_1&seed=${seed}` });
-  await page.waitFor('typeof Module !== "undefined" && Module.lumoraExitCode !== undefined', 600, 'the bot\'s Level_1');
+  await page.waitForEnd(600, 'the bot\'s Level_1');
   const won = levelLine(page.lines);
   for (const l of page.lines.filter((x) => x.startsWith('{"event":"level"'))) console.log(l);
   check(won.length === 1 && won[0].stage === 'Level_1' && won[0].result === 'won', 'the bot wins Level_1 in the browser');
   const shot = await page.client.Page.captureScreenshot({ format: 'png' });
   writeFileSync(join(root, 'shot.png'), Buffer.from(shot.data, 'base64'));
-  const times = await page.evaluate('Module.lumoraFrameTimes');
-  const stepMs = await page.evaluate('Module.lumoraFrameMs');
-  const gaps = times.slice(1).map((t, i) => t - times[i]).slice(60);  // past the first second's loading
-  const figures = {
-    frame_ms_p50: percentile(gaps, 0.5), frame_ms_p99: percentile(gaps, 0.99),
-    step_ms_p50: percentile(stepMs, 0.5), step_ms_p99: percentile(stepMs, 0.99),
-  };
+  const figures = frameFigures(await page.evaluate('Module.lumoraFrameRecord()'));
 
   // The headless runner's last frame of the same run, compared in the page pixel by pixel.
   const dataDir = mkdtempSync(join(tmpdir(), 'lumora-headless-'));  // never the player's own saves
@@ -258,7 +288,7 @@ try {
   // A new player: nothing of the first run's win in the browser's storage.
   await page.client.Storage.clearDataForOrigin({ origin: base.replace(/\/$/, ''), storageTypes: 'all' });
   await page.client.Page.navigate({ url: `${base}?autoplay&levels=1&seed=${seed}` });
-  await page.waitFor('typeof Module !== "undefined" && Module.lumoraExitCode !== undefined', 600, 'the first level of a game');
+  await page.waitForEnd(600, 'the first level of a game');
   await page.waitFor('!Module.lumoraSyncing && Module.lumoraFlushed > 0', 30, 'the save reaching the browser storage');
   const first = levelLine(page.lines);
   await page.client.Page.reload();

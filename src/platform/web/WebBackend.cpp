@@ -285,7 +285,8 @@ bool WebBackend::Frame() {
 
 void WebBackend::Present() {
   // The rasteriser's words are RGBA bytes, as ImageData wants them. The heap is shared with the
-  // workers, and ImageData takes only its own memory: the frame is copied into a kept one.
+  // workers, and ImageData takes only its own memory: the frame is copied into a kept one, from
+  // a kept view of the buffer (a frame makes no garbage for the page's collector).
   MAIN_THREAD_EM_ASM(
       {
         const canvas = Module['canvas'];
@@ -295,7 +296,10 @@ void WebBackend::Present() {
         if (!Module.lumoraContext) Module.lumoraContext = canvas.getContext('2d');
         let image = Module.lumoraImage;
         if (!image || image.width != w || image.height != h) image = Module.lumoraImage = Module.lumoraContext.createImageData(w, h);
-        image.data.set(HEAPU8.subarray($0, $0 + w * h * 4));
+        let pixels = Module.lumoraPixels;
+        if (!pixels || pixels.buffer !== HEAPU8.buffer || pixels.byteOffset != $0 || pixels.length != w * h * 4)
+          pixels = Module.lumoraPixels = HEAPU8.subarray($0, $0 + w * h * 4);
+        image.data.set(pixels);
         Module.lumoraContext.putImageData(image, 0, 0);
       },
       draw_->Row(0), width_, height_);
