@@ -184,6 +184,27 @@ function frameFigures(record) {
   return figures;
 }
 
+// LUMORA_WEB_TRACE=FILE: Chromium's trace of the bot's level (the page's tasks and animation
+// frames, the collector, the compositor and the display's frames), for Perfetto or
+// chrome://tracing. Tracing slows the frames it records: the figures of such a run are not
+// the page's.
+async function startTrace(client) {
+  const events = [];
+  client.Tracing.dataCollected(({ value }) => events.push(...value));
+  await client.Tracing.start({ transferMode: 'ReportEvents', traceConfig: { includedCategories: [
+    'devtools.timeline', 'disabled-by-default-devtools.timeline', 'disabled-by-default-devtools.timeline.frame',
+    'v8.gc', 'blink', 'cc', 'viz', 'toplevel', 'renderer.scheduler'] } });
+  return {
+    save: async (file) => {
+      const complete = new Promise((ok) => client.Tracing.tracingComplete(ok));
+      await client.Tracing.end();
+      await complete;
+      writeFileSync(file, JSON.stringify({ traceEvents: events }));
+      console.log(`trace of the bot's Level_1: ${file} (${events.length} events)`);
+    },
+  };
+}
+
 const server = await serve(root, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const profile = mkdtempSync(join(tmpdir(), 'lumora-chromium-'));
@@ -193,8 +214,10 @@ try {
   // --- 1. The bot wins Level_1, drawn at 540x960 ---
   page = await openPage(port);
   const navStart = Date.now();
+  const trace = process.env.LUMORA_WEB_TRACE ? await startTrace(page.client) : null;
   await page.client.Page.navigate({ url: `${base}?autoplay&level=Level_1&seed=${seed}` });
   await page.waitForEnd(600, 'the bot\'s Level_1');
+  if (trace) await trace.save(process.env.LUMORA_WEB_TRACE);
   const won = levelLine(page.lines);
   for (const l of page.lines.filter((x) => x.startsWith('{"event":"level"'))) console.log(l);
   check(won.length === 1 && won[0].stage === 'Level_1' && won[0].result === 'won', 'the bot wins Level_1 in the browser');
