@@ -23,12 +23,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <sys/mman.h>
-#endif
 
 #include "data/GameDataFormat.h"
 #include "data/GameDataRecords.h"
+#include "data/LargeMemory.h"
 #include "data/Utf8Text.h"
 
 namespace lumora {
@@ -38,56 +36,10 @@ using namespace nrbf;
 
 constexpr int kMaxDepth = 32;
 
-// The stage records of a large file, and the reader's large tables, each live in a mapping of
-// their own backed by 2 MB pages where the system has them: made of 4 KB pages, a 100,000-stage
-// file takes over 10,000 page faults, which cost more than reading it. Smaller ones (every real
-// save file: a few hundred stages) come from the ordinary heap, so a small load keeps its small
-// footprint. The memory goes back to the system as soon as its table or block is freed.
-constexpr size_t kLargeBytes = size_t{2} << 20;
-constexpr size_t kLargePage = size_t{2} << 20;
-constexpr size_t LargeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
-
-void* LargeAllocate(size_t bytes) {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-  if (bytes >= kLargeBytes) {
-    // Mapped one large page more than needed, so the part kept can start on a large page.
-    const size_t size = LargeSize(bytes);
-    void* raw = ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const auto at = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t start = (at + kLargePage - 1) / kLargePage * kLargePage;
-    if (start > at) ::munmap(raw, start - at);
-    if (const size_t tail = at + size + kLargePage - (start + size)) ::munmap(reinterpret_cast<void*>(start + size), tail);
-    ::madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);  // a hint: without it, 4 KB pages
-    return reinterpret_cast<void*>(start);
-  }
-#endif
-  return ::operator new(bytes);
-}
-void LargeFree(void* p, size_t bytes) noexcept {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-  if (bytes >= kLargeBytes) {
-    ::munmap(p, LargeSize(bytes));
-    return;
-  }
-#endif
-  ::operator delete(p);
-}
-
-// The allocator of the reader's tables (their size is reserved from the file's once).
+// The reader's tables: their size is reserved from the file's once, so a large file's tables
+// each take one large mapping.
 template <class T>
-struct LargeAllocator {
-  using value_type = T;
-  LargeAllocator() = default;
-  template <class U>
-  LargeAllocator(const LargeAllocator<U>&) noexcept {}  // NOLINT: as std::allocator
-  T* allocate(size_t n) { return static_cast<T*>(LargeAllocate(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) noexcept { LargeFree(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
-};
-template <class T>
-using Table = std::vector<T, LargeAllocator<T>>;
+using Table = std::vector<T, LargeMemory::Allocator<T>>;
 
 //
 // One pass over the bytes builds the game's records directly: a StageData is made when its
@@ -337,7 +289,7 @@ struct StageRec {
 // alive), so a load makes a few dozen allocations instead of one per stage, lays the records out
 // in file order, and frees them as quickly. Blocks hold 16, 32, 64 ... stages, each twice the one
 // before, so the stage with a given number is found by arithmetic and a large file takes a
-// handful of large blocks (which LargeAllocate maps on large pages). A record is made only when
+// handful of large blocks (LargeMemory maps those on large pages). A record is made only when
 // its stage is: the unused end of the last block is never touched, so it takes no memory.
 class StageBlocks {
  public:
@@ -371,12 +323,12 @@ class StageBlocks {
   }
   struct Block {
     explicit Block(size_t stages)
-        : first(static_cast<StageData*>(LargeAllocate(stages * sizeof(StageData)))), capacity(stages) {}
+        : first(static_cast<StageData*>(LargeMemory::Allocate(stages * sizeof(StageData)))), capacity(stages) {}
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
     ~Block() {
       std::destroy_n(first, made);
-      LargeFree(first, capacity * sizeof(StageData));
+      LargeMemory::Free(first, capacity * sizeof(StageData));
     }
     StageData* first;
     size_t capacity;
