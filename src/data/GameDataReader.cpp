@@ -45,10 +45,11 @@ using Table = std::vector<T, LargeMemory::Allocator<T>>;
 // One pass over the bytes builds the game's records directly: a StageData is made when its
 // record starts and its members are stored as they are read. What a member refers to may come
 // later in the file (BinaryFormatter writes stages before their step lists), so references stay
-// ids in small tables (strings, lists, arrays, stages, steps) and are resolved after the message
+// ids in small tables (lists, arrays, stages, steps) and are resolved after the message
 // end. The record kinds only ever point downwards (GameData -> list -> array -> stage -> list ->
 // array -> step -> enumeration), so a cycle cannot pass the kind checks and resolving never
-// recurses. Strings stay views into the file's bytes until they are copied into their stage.
+// recurses. Strings stay in the file's bytes (the id table holds where) until they are copied
+// into their stage.
 
 // What an object is to this game. Stored in the id table with its index in the matching table.
 enum Kind : uint32_t {
@@ -73,6 +74,7 @@ constexpr uint32_t kPayloadBits = 27;
 constexpr uint32_t kPayloadMask = (1u << kPayloadBits) - 1;
 constexpr int32_t kSmallEnumBias = 1 << (kPayloadBits - 1);
 
+static_assert(GameDataFormat::kMaxFileBytes <= kPayloadMask, "a string's entry holds its offset in the file");
 constexpr uint32_t MakeEntry(Kind kind, uint32_t payload) { return (kind << kPayloadBits) | payload; }
 constexpr Kind KindOf(uint32_t entry) { return static_cast<Kind>((entry >> kPayloadBits) & 0xF); }
 constexpr uint32_t PayloadOf(uint32_t entry) { return entry & kPayloadMask; }
@@ -434,7 +436,6 @@ class Reader {
     // doubling (each doubling would briefly hold both copies). Pages never written to are not
     // resident, so a generous guess costs address space, not memory.
     const size_t n = bytes.size();
-    strings_.reserve(n / 48);
     stages_.reserve(n / 160);
     lists_.reserve(n / 160);
     arrays_.reserve(n / 160);
@@ -1208,18 +1209,28 @@ class Reader {
   }
 
   // ------------------------------------------------ records
-  std::string_view Text(uint32_t k) const {
-    return {reinterpret_cast<const char*>(begin_) + strings_[k].first, strings_[k].second};
+  // A string's text from where its length prefix stands in the file (read and checked when
+  // its record was).
+  std::string_view Text(uint32_t at) const {
+    const uint8_t* p = begin_ + at;
+    size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+      const uint8_t b = *p++;
+      n |= static_cast<size_t>(b & 0x7F) << shift;
+      if (!(b & 0x80)) break;
+    }
+    return {reinterpret_cast<const char*>(p), n};
   }
 
   bool StringRecord(Value& out) {
     int32_t id;
     std::string_view text;
-    if (!I32(id) || !Lps(text)) return false;
-    const uint32_t entry = MakeEntry(kString, static_cast<uint32_t>(strings_.size()));
-    if (!Room(strings_) || !Register(id, entry)) return false;
-    strings_.emplace_back(static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(text.data()) - begin_),
-                          static_cast<uint32_t>(text.size()));
+    if (!I32(id)) return false;
+    // The entry holds the offset itself: files larger than its payload never get this far.
+    const auto at = static_cast<uint32_t>(p_ - begin_);
+    if (!Lps(text)) return false;
+    const uint32_t entry = MakeEntry(kString, at);
+    if (!Register(id, entry)) return false;
     out = {Value::Ref, entry, id};
     return true;
   }
@@ -1451,8 +1462,6 @@ class Reader {
   std::deque<ClassMeta> metas_;  // stable addresses
   std::unordered_map<int32_t, size_t> metaIds_;
   std::vector<MetaRef> firstMetas_;  // the first kFirstMetas classes described
-  // Strings as (offset, length) in the file's bytes.
-  Table<std::pair<uint32_t, uint32_t>> strings_;
   std::vector<GameRec> games_;
   Table<ListRec> lists_;
   Table<ArrayRec> arrays_;
