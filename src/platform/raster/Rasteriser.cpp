@@ -343,23 +343,17 @@ struct Stretch {
   int first = 0, end = 0;
 };
 Stretch Within(int64_t u, int64_t du, int64_t lo, int64_t hi, int n) {
-  // Both ends inside (most spans of a picture): every pixel between is.
-  if (const int64_t last = u + du * (n - 1); u >= lo && u < hi && last >= lo && last < hi) return {0, n};
-  auto ceilDiv = [](int64_t a, int64_t b) {  // b > 0
-    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+  // Both ends inside (most spans of a picture): every pixel between is. Otherwise the ends are
+  // walked in: only a pixel or two of a picture's own edge lie outside, and a pixel outside is
+  // drawn clamped, which costs more than looking at it.
+  auto inside = [&](int i) {
+    const int64_t at = u + du * i;
+    return at >= lo && at < hi;
   };
-  int64_t first = 0, end = n;
-  if (du == 0) {
-    if (u < lo || u >= hi) end = 0;
-  } else if (du > 0) {
-    first = std::max<int64_t>(first, ceilDiv(lo - u, du));
-    end = std::min<int64_t>(end, ceilDiv(hi - u, du));
-  } else {
-    first = std::max<int64_t>(first, ceilDiv(u - hi + 1, -du));
-    end = std::min<int64_t>(end, ceilDiv(u - lo + 1, -du));
-  }
-  first = std::clamp<int64_t>(first, 0, n);
-  return {static_cast<int>(first), static_cast<int>(std::clamp<int64_t>(end, first, n))};
+  int first = 0, end = n;
+  while (first < end && !inside(first)) ++first;
+  while (end > first && !inside(end - 1)) --end;
+  return {first, end};
 }
 
 // A transformed picture along one row: the stretch whose four texels lie inside the picture
@@ -383,13 +377,20 @@ void SampledSpan(uint32_t* row, int n, const Texels& t, int32_t u, int32_t v, in
   const int32_t du2 = static_cast<int32_t>(2u * static_cast<uint32_t>(du)), dv2 = static_cast<int32_t>(2u * static_cast<uint32_t>(dv));
   const __m128i step = _mm_setr_epi32(du2, dv2, du2, dv2);
   const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(kOpaque)), zero = _mm_setzero_si128();
   for (; i + 2 <= end; i += 2) {
     const int32_t u1 = ui + du, v1 = vi + dv;
     const uint8_t* p = t.data + static_cast<size_t>(vi >> 16) * t.stride + static_cast<size_t>(ui >> 16) * 4;
     const uint8_t* q = t.data + static_cast<size_t>(v1 >> 16) * t.stride + static_cast<size_t>(u1 >> 16) * 4;
     const __m128i fractions = _mm_and_si128(_mm_srli_epi32(uv, 8), byte);
     uv = _mm_add_epi32(uv, step);
-    __m128i s = BilinearPair(Quad(p, t.stride), Quad(q, t.stride), _mm_packs_epi32(fractions, fractions));
+    const __m128i around = Quad(p, t.stride), aroundNext = Quad(q, t.stride);
+    // All eight texels see-through (a hand's or a mask's empty part): neither pixel gets anything.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(around, aroundNext), alpha), zero)) == 0xFFFF) {
+      ui = u1 + du, vi = v1 + dv;
+      continue;
+    }
+    __m128i s = BilinearPair(around, aroundNext, _mm_packs_epi32(fractions, fractions));
     if (!plain) s = Div255x8(_mm_mullo_epi16(s, tint));
     Sink::Pair(row + i, s);
     ui = u1 + du, vi = v1 + dv;
@@ -1118,15 +1119,17 @@ void Rasteriser::DrawText(const DrawCommand& command, const FrameView& view) {
   const uint32_t tintA = Channel(command.tint.a);
   const int y0 = std::max(clip.y0, top), y1 = std::min(clip.y1, top + bitmap.height);
   const int x0 = std::max(clip.x0, left), x1 = std::min(clip.x1, left + bitmap.width);
+  if (x1 <= x0) return;
+  // Each row as the tint's words at the coverage's alpha, blended four at a time.
+  std::vector<uint32_t>& words = textRow_;
+  words.resize(static_cast<size_t>(x1 - x0));
   for (int y = y0; y < y1; ++y) {
     const uint8_t* cov = bitmap.coverage.data() + static_cast<size_t>(y - top) * static_cast<size_t>(bitmap.width);
-    uint32_t* dst = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
     for (int x = x0; x < x1; ++x) {
       const uint32_t c = cov[x - left];
-      if (c == 0) continue;
-      const uint32_t a = tintA == 255 ? c : Div255(c * tintA);
-      Put(dst[x], tint | (a << 24));
+      words[static_cast<size_t>(x - x0)] = tint | ((tintA == 255 ? c : Div255(c * tintA)) << 24);
     }
+    BlendWords(pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) + x0, words.data(), x1 - x0);
   }
 }
 

@@ -163,6 +163,7 @@ class Rasteriser : public RenderBackend {
   FrameView prefixView_;
   FrameView lastView_;
   std::string key_;  // reused for text cache look-ups
+  std::vector<uint32_t> textRow_;  // one row of a text's words, to blend
   std::unordered_map<uint64_t, Stamp> stamps_;  // by command hash
   std::vector<uint64_t> stampable_, stampableLast_;  // picture commands not stamped, this frame and the last (sorted)
   size_t stampWords_ = 0;
