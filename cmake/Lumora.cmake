@@ -22,15 +22,44 @@ if(LUMORA_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Unity builds: the files of a target are compiled eight at a time as one, so the headers they
-# share (the engine's, GoogleTest's, the standard library's) are read and their inline code
-# generated once per batch rather than once per file: about a third of the compilers' time.
-# A name in an anonymous namespace is then shared by the batch: give such helpers names of
-# their file's own. LUMORA_UNITY=OFF compiles file by file.
+# Unity builds: a test program's files are compiled as one, a library's four at a time (so two
+# cores still have batches to share, and one compiler's memory stays bounded), so the headers
+# they share (the engine's, GoogleTest's, nlohmann-json's, the standard library's) are read and
+# their inline code generated once per batch rather than once per file: about half of the
+# compilers' time. A name in an anonymous namespace (or a `static` one, an alias, a macro left
+# defined) is then shared by the batch: give such helpers names of their file's own
+# (`MusicState()`, not `S()`). cmake/unity_names.py checks every target built that way before
+# it compiles and fails, naming both files, when two files of the target declare one such
+# name, whatever batches they fall in. LUMORA_UNITY=OFF compiles file by file.
 option(LUMORA_UNITY "Compile each target's files in batches (unity build)" ON)
+set(LUMORA_UNITY_BATCH 4 CACHE STRING "Files per batch of a library's unity build")
+find_package(Python3 COMPONENTS Interpreter)
+function(lumora_unity_check target)
+  if(NOT Python3_Interpreter_FOUND)
+    message(FATAL_ERROR "python3 is missing: the unity build checks its targets' file-local names with it (scripts/deps.sh installs it; or -DLUMORA_UNITY=OFF)")
+  endif()
+  set(script ${PROJECT_SOURCE_DIR}/cmake/unity_names.py)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.unity-names)
+  set(srcs "$<FILTER:$<TARGET_PROPERTY:${target},SOURCES>,INCLUDE,\\.cpp$>")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${Python3_EXECUTABLE} ${script} ${stamp} ${srcs}
+    DEPENDS ${script} ${srcs} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    COMMAND_EXPAND_LISTS VERBATIM COMMENT "Checking ${target}'s file-local names for its unity build")
+  add_custom_target(${target}_unity_names DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_unity_names)
+endfunction()
+# A library: batches of LUMORA_UNITY_BATCH files.
+function(lumora_unity_library target)
+  if(LUMORA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LUMORA_UNITY_BATCH})
+    lumora_unity_check(${target})
+  endif()
+endfunction()
+# A test program: all its files in one.
 function(lumora_unity target)
   if(LUMORA_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    lumora_unity_check(${target})
   endif()
 endfunction()
 
@@ -69,6 +98,7 @@ function(lumora_module name)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    lumora_unity_library(${name})
     lumora_include_root(${name} PUBLIC ${M_DIRS})
     target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE lumora_warnings)
   else()

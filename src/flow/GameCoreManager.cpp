@@ -15,13 +15,13 @@ namespace lumora {
 
 namespace {
 
-struct Binding {
+struct CoreBinding {
   EventID id;
   EventCallback (*handler)(GameCoreManager*);  // the handler bound to its owner
 };
 
 // Registration order matters to other Normal-tier listeners of the same events.
-constexpr Binding kBindings[] = {
+constexpr CoreBinding kCoreBindings[] = {
     {EventID::InitLevel, &EventCallback::Bind<&GameCoreManager::InitLevelHandler>},
     {EventID::InitLevelInfo, &EventCallback::Bind<&GameCoreManager::InitLevelInfoHandler>},
     {EventID::WinLevel, &EventCallback::Bind<&GameCoreManager::WinLevelHandler>},
@@ -37,12 +37,12 @@ engine::LocalDateTime Now() { return engine::Engine::Get().clock().localNow(); }
 
 void GameCoreManager::OnEnable() {
   auto& bus = EventDispatcher::Instance();
-  for (const Binding& b : kBindings) bus.RegisterListener(b.id, b.handler(this));
+  for (const CoreBinding& b : kCoreBindings) bus.RegisterListener(b.id, b.handler(this));
 }
 
 void GameCoreManager::OnDisable() {
   auto& bus = EventDispatcher::Instance();
-  for (const Binding& b : kBindings) bus.RemoveListener(b.id, b.handler(this));
+  for (const CoreBinding& b : kCoreBindings) bus.RemoveListener(b.id, b.handler(this));
 }
 
 void GameCoreManager::InitLevelHandler(const std::any&) {

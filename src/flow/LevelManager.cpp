@@ -21,12 +21,12 @@ using engine::Log;
 
 namespace {
 
-struct Binding {
+struct LevelBinding {
   EventID id;
   EventCallback (*handler)(LevelManager*);  // the handler bound to its owner
 };
 
-constexpr Binding kBindings[] = {
+constexpr LevelBinding kLevelBindings[] = {
     {EventID::Replay, &EventCallback::Bind<&LevelManager::ReplayHandler>},
     {EventID::InitLevel, &EventCallback::Bind<&LevelManager::InitLevelHandler>},
     {EventID::ChangeBGWin, &EventCallback::Bind<&LevelManager::ChangeBGWinHandler>},
@@ -62,14 +62,14 @@ void LevelManager::Awake() {
 
 void LevelManager::OnEnable() {
   auto& bus = EventDispatcher::Instance();
-  for (const Binding& b : kBindings) bus.RegisterListener(b.id, b.handler(this));
+  for (const LevelBinding& b : kLevelBindings) bus.RegisterListener(b.id, b.handler(this));
 }
 
 void LevelManager::Start() { engine::Addressables::Get().SetFailureHandler(&LevelManager::CustomExceptionHandler); }
 
 void LevelManager::OnDisable() {
   auto& bus = EventDispatcher::Instance();
-  for (const Binding& b : kBindings) bus.RemoveListener(b.id, b.handler(this));
+  for (const LevelBinding& b : kLevelBindings) bus.RemoveListener(b.id, b.handler(this));
 }
 
 void LevelManager::OnDestroy() {

@@ -612,6 +612,8 @@ void LevelMakeUp::HideToolAfter(const engine::Ref<DragDrop>& tool, float seconds
   engine::Tweens::DelayedCall(seconds, [tool] { SetShown(tool.get(), false); }).SetTarget(tool->gameObject());
 }
 
+void LevelMakeUp::SetToolShown(const engine::Ref<DragDrop>& tool, bool shown) { SetShown(tool.get(), shown); }
+
 void LevelMakeUp::OpenItemChoice() {
   const MakeupStepData* step = CurrentStepData();
   if (!step) return;

@@ -164,6 +164,9 @@ class LevelMakeUp : public engine::Component {
   // Hides the tool by a delayed call (real time) that belongs to the tool: the next step that
   // takes the tool cancels it.
   static void HideToolAfter(const engine::Ref<DragDrop>& tool, float seconds);
+  // hideToolBeforeNextStep hides the tool this late.
+  static constexpr float kHideToolDelay = 0.5f;
+  static void SetToolShown(const engine::Ref<DragDrop>& tool, bool shown);
   // Moves the tool so that the step's working point lands on `point`, over `time`.
   void Snap(DragDrop& tool, engine::Vector3 point, float time);
   // The first child of the zone's target (the exact landing point); logged when missing.

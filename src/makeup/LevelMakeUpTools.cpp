@@ -23,14 +23,9 @@ constexpr float kPimpleSnap = 0.1f;  // the tool jumps onto a pimple
 constexpr float kSlowSnap = 0.5f;    // the other snapping tools glide there
 constexpr float kPimpleBackDelay = 0.5f;
 constexpr float kPimpleBackTime = 0.5f;
-constexpr float kHideToolDelay = 0.5f;
 
 void Lock(const engine::Ref<DragDrop>& tool, bool lock) {
   if (DragDrop* t = tool.get()) t->isLock = lock;
-}
-
-void SetToolShown(const engine::Ref<DragDrop>& tool, bool shown) {
-  if (DragDrop* t = tool.get()) t->gameObject()->SetActive(shown);
 }
 
 // Gives the tool's skeleton the skin that the zone's own skeleton started with, at once.

@@ -21,7 +21,6 @@ namespace {
 constexpr float kEraseThreshold = 0.0005f;   // painting: every visible change is worked on
 constexpr float kRestoreThreshold = 0.1f;    // wiping: the sound follows coarser steps
 constexpr float kFacialShare = 0.9f;         // foam and shampoo steps end at 90 % of the zones
-constexpr float kHideToolDelay = 0.5f;       // hideToolBeforeNextStep hides the tool this late
 constexpr float kSpecialSlotsDelay = 0.05f;  // the special step's slot changes follow its action
 constexpr float kScratchSettle = 1.0f;       // a rub step's action hands back this late
 constexpr float kRazorSettle = 0.1f;         // ... and a shave's much sooner
@@ -37,10 +36,6 @@ float PlanarDistance(engine::Vector3 a, engine::Vector3 b) {
 }
 
 bool IsRazor(MakeupStep step) { return step == MakeupStep::RAZOR || step == MakeupStep::SCISSOR; }
-
-void SetToolShown(const engine::Ref<DragDrop>& tool, bool shown) {
-  if (DragDrop* t = tool.get()) t->gameObject()->SetActive(shown);
-}
 
 }  // namespace
 

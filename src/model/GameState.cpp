@@ -5,13 +5,13 @@
 namespace lumora {
 
 namespace {
-constexpr std::pair<GameState, std::string_view> kNames[] = {
+constexpr std::pair<GameState, std::string_view> kGameStateNames[] = {
     {GameState::NONE, "NONE"},     {GameState::INTRO, "INTRO"}, {GameState::IDLE, "IDLE"},
     {GameState::ACTION, "ACTION"}, {GameState::FINAL, "FINAL"}, {GameState::PAUSE, "PAUSE"},
 };
 }  // namespace
 
-std::string_view ToString(GameState state) { return detail::NameOf(kNames, state); }
-bool TryParse(std::string_view text, GameState& out) { return detail::ParseName(kNames, text, out); }
+std::string_view ToString(GameState state) { return detail::NameOf(kGameStateNames, state); }
+bool TryParse(std::string_view text, GameState& out) { return detail::ParseName(kGameStateNames, text, out); }
 
 }  // namespace lumora

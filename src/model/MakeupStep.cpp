@@ -5,7 +5,7 @@
 namespace lumora {
 
 namespace {
-constexpr std::pair<MakeupStep, std::string_view> kNames[] = {
+constexpr std::pair<MakeupStep, std::string_view> kStepNames[] = {
     {MakeupStep::NONE, "NONE"},
     {MakeupStep::FACIAL_FOAM_SPRAY, "FACIAL_FOAM_SPRAY"},
     {MakeupStep::FACIAL_SHOWER, "FACIAL_SHOWER"},
@@ -44,7 +44,7 @@ constexpr std::pair<MakeupStep, std::string_view> kNames[] = {
 };
 }  // namespace
 
-std::string_view ToString(MakeupStep step) { return detail::NameOf(kNames, step); }
-bool TryParse(std::string_view text, MakeupStep& out) { return detail::ParseName(kNames, text, out); }
+std::string_view ToString(MakeupStep step) { return detail::NameOf(kStepNames, step); }
+bool TryParse(std::string_view text, MakeupStep& out) { return detail::ParseName(kStepNames, text, out); }
 
 }  // namespace lumora

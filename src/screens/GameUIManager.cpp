@@ -33,7 +33,7 @@ constexpr float kLevelSplashSeconds = 2;
 
 // The same handler object for registering and for removing.
 template <auto Method>
-EventCallback Handler(GameUIManager* self) {
+EventCallback Listener(GameUIManager* self) {
   return EventCallback::Bind<Method>(self);
 }
 
@@ -52,19 +52,19 @@ void GameUIManager::SetListeners(bool on) {
   EventDispatcher* bus = on ? &EventDispatcher::Instance() : EventDispatcher::TryGetInstance();
   if (!bus) return;
   const std::pair<EventID, EventCallback> handlers[] = {
-      {EventID::ShowHome, Handler<&GameUIManager::OnShowHome>(this)},
-      {EventID::HideHome, Handler<&GameUIManager::OnHideHome>(this)},
-      {EventID::ShowListLevel, Handler<&GameUIManager::OnShowListLevel>(this)},
-      {EventID::HideListLevel, Handler<&GameUIManager::OnHideListLevel>(this)},
-      {EventID::ShowSetting, Handler<&GameUIManager::OnShowSetting>(this)},
-      {EventID::HideSetting, Handler<&GameUIManager::OnHideSetting>(this)},
-      {EventID::ShowLanguage, Handler<&GameUIManager::OnShowLanguage>(this)},
-      {EventID::HideLanguage, Handler<&GameUIManager::OnHideLanguage>(this)},
-      {EventID::InitLevel, Handler<&GameUIManager::OnInitLevel>(this)},
-      {EventID::WinLevel, Handler<&GameUIManager::OnWinLevel>(this)},
-      {EventID::InternetConnection, Handler<&GameUIManager::OnInternetConnection>(this)},
-      {EventID::ShowSplash, Handler<&GameUIManager::OnShowSplash>(this)},
-      {EventID::HideSplash, Handler<&GameUIManager::OnHideSplash>(this)},
+      {EventID::ShowHome, Listener<&GameUIManager::OnShowHome>(this)},
+      {EventID::HideHome, Listener<&GameUIManager::OnHideHome>(this)},
+      {EventID::ShowListLevel, Listener<&GameUIManager::OnShowListLevel>(this)},
+      {EventID::HideListLevel, Listener<&GameUIManager::OnHideListLevel>(this)},
+      {EventID::ShowSetting, Listener<&GameUIManager::OnShowSetting>(this)},
+      {EventID::HideSetting, Listener<&GameUIManager::OnHideSetting>(this)},
+      {EventID::ShowLanguage, Listener<&GameUIManager::OnShowLanguage>(this)},
+      {EventID::HideLanguage, Listener<&GameUIManager::OnHideLanguage>(this)},
+      {EventID::InitLevel, Listener<&GameUIManager::OnInitLevel>(this)},
+      {EventID::WinLevel, Listener<&GameUIManager::OnWinLevel>(this)},
+      {EventID::InternetConnection, Listener<&GameUIManager::OnInternetConnection>(this)},
+      {EventID::ShowSplash, Listener<&GameUIManager::OnShowSplash>(this)},
+      {EventID::HideSplash, Listener<&GameUIManager::OnHideSplash>(this)},
   };
   for (const auto& [id, handler] : handlers) {
     if (on)

@@ -19,8 +19,8 @@ namespace {
 
 using engine::Log;
 
-engine::MobileAdsSdk& Sdk() { return engine::Services::Get().mobileAds(); }
-engine::LocalDateTime Now() { return engine::Engine::Get().clock().localNow(); }
+engine::MobileAdsSdk& MobileAds() { return engine::Services::Get().mobileAds(); }
+engine::LocalDateTime LocalNow() { return engine::Engine::Get().clock().localNow(); }
 
 void LogOpenApp(FEATURE_ADS_OPEN_APP::STATUS_RESULT status, const std::string& position) {
   FirebaseManager* analytics = FirebaseManager::Instance();
@@ -56,17 +56,17 @@ void GoogleMobileAdsManager::Awake() {
   State().instance = this;
   AOA_UNIT_ID = AOA_UNIT_ID_ANDROID;
   BACKFILL_UNIT_ID = BACKFILL_UNIT_ID_ANDROID;
-  Sdk().Initialize([] { Log::Info("[AOA] Mobile Ads initialized"); });
+  MobileAds().Initialize([] { Log::Info("[AOA] Mobile Ads initialized"); });
   LoadAOA(nullptr);
 }
 
 // --- App-open advert ------------------------------------------------------------------------
 
 void GoogleMobileAdsManager::LoadAOA(std::function<void()> callback) {
-  Log::Info("[AOA] start load: " + Now().ToString());
-  startLoad = Now();
+  Log::Info("[AOA] start load: " + LocalNow().ToString());
+  startLoad = LocalNow();
   engine::Ref<GoogleMobileAdsManager> self(this);
-  Sdk().LoadAppOpenAd(AOA_UNIT_ID, engine::MobileAdOrientation::Portrait, Sdk().BuildDefaultRequest(),
+  MobileAds().LoadAppOpenAd(AOA_UNIT_ID, engine::MobileAdOrientation::Portrait, MobileAds().BuildDefaultRequest(),
                       [self, callback = std::move(callback)](std::shared_ptr<engine::MobileAppOpenAd> ad,
                                                              std::optional<engine::MobileAdError> error) {
                         GoogleMobileAdsManager* manager = self.get();
@@ -128,8 +128,8 @@ void GoogleMobileAdsManager::ShowAOAIfAvailable(std::function<void()> callback) 
   };
   aoaAd->Show();
   callbackShowAds = std::move(callback);
-  Log::Info("[AOA] is show: " + Now().ToString());
-  Log::Info("[AOA] time to show: " + Number((Now().seconds - startLoad.seconds) * 1000.0 * 0.001));
+  Log::Info("[AOA] is show: " + LocalNow().ToString());
+  Log::Info("[AOA] time to show: " + Number((LocalNow().seconds - startLoad.seconds) * 1000.0 * 0.001));
 }
 
 void GoogleMobileAdsManager::OnApplicationPause(bool paused) {
@@ -151,7 +151,7 @@ double GoogleMobileAdsManager::BackfillRetryDelay(int attempt) { return std::pow
 
 void GoogleMobileAdsManager::RequestAndLoadInterstitialAd() {
   DestroyInterstitialAd();
-  interstitialAd = Sdk().CreateInterstitial(BACKFILL_UNIT_ID);
+  interstitialAd = MobileAds().CreateInterstitial(BACKFILL_UNIT_ID);
   engine::Ref<GoogleMobileAdsManager> self(this);
   interstitialAd->OnAdLoaded = [self] {
     if (GoogleMobileAdsManager* m = self.get()) m->interstitialRetryAttempt = 0;
@@ -172,7 +172,7 @@ void GoogleMobileAdsManager::RequestAndLoadInterstitialAd() {
     if (!m) return;
     if (std::function<void()> done = std::exchange(State().actionFullAds, nullptr)) {
       done();
-      AdsManager::State().LastTimeShowAd = Now();
+      AdsManager::State().LastTimeShowAd = LocalNow();
     }
     m->StartRoutine(AfterRealtime(0.5, [self] {
       if (GoogleMobileAdsManager* live = self.get()) live->RequestAndLoadInterstitialAd();
@@ -186,7 +186,7 @@ void GoogleMobileAdsManager::RequestAndLoadInterstitialAd() {
       if (GoogleMobileAdsManager* live = self.get()) live->RequestAndLoadInterstitialAd();
     }));
   };
-  interstitialAd->LoadAd(Sdk().BuildDefaultRequest());
+  interstitialAd->LoadAd(MobileAds().BuildDefaultRequest());
 }
 
 void GoogleMobileAdsManager::ShowInterstitialAd(std::function<void()> actionDone, std::function<void()> actionFailed) {

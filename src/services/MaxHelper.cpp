@@ -13,7 +13,7 @@ using engine::Log;
 using engine::MediationAdInfo;
 using engine::MediationErrorInfo;
 
-engine::MediationSdk& Sdk() { return engine::Services::Get().mediation(); }
+engine::MediationSdk& Mediation() { return engine::Services::Get().mediation(); }
 
 }  // namespace
 
@@ -31,9 +31,9 @@ void MaxHelper::Init(bool isDebug) {
     services.RequestAdvertisingIdentifier([](const std::string& id, bool trackingEnabled, const std::string& error) {
       Log::Info("[MAX]: advertisingId " + id + " " + (trackingEnabled ? "True" : "False") + " " + error);
     });
-    Sdk().SetOnSdkInitialized([isDebug] { OnSdkInitialized(isDebug); });
-    Sdk().SetSdkKey(self->sdkKey);
-    Sdk().InitializeSdk();
+    Mediation().SetOnSdkInitialized([isDebug] { OnSdkInitialized(isDebug); });
+    Mediation().SetSdkKey(self->sdkKey);
+    Mediation().InitializeSdk();
     Log::Info("[MAX]: Init start");
   } catch (const std::exception& e) {
     Log::Error(std::string("[MAX]: Init: ") + e.what());
@@ -50,8 +50,8 @@ void MaxHelper::OnSdkInitialized(bool isDebug) {
   self->StartRoutine(After(4, [self] { self->InterInit(); }));
   self->StartRoutine(After(3, [self] { self->InitBanner(); }));
   if (isDebug) {
-    Sdk().ShowMediationDebugger();
-    Sdk().SetVerboseLogging(true);
+    Mediation().ShowMediationDebugger();
+    Mediation().SetVerboseLogging(true);
   }
 }
 
@@ -79,7 +79,7 @@ void MaxHelper::InterInit() {
     if (MaxHelper* self = State().instance.get()) self->InterOnClose();
   };
   cb.onRevenuePaid = [](const std::string&, const MediationAdInfo& info) { PaidImpression(info); };
-  Sdk().SetInterstitialCallbacks(std::move(cb));
+  Mediation().SetInterstitialCallbacks(std::move(cb));
   Log::Info("[MAX]: InterInit");
   InterLoad();
 }
@@ -90,14 +90,14 @@ void MaxHelper::InterLoad() {
     return;
   }
   AdsManager::SetStatus(AdType::Interstitial, AdEvent::Load, "", "");
-  if (!Sdk().IsInterstitialReady(State().InterUnitId)) {
+  if (!Mediation().IsInterstitialReady(State().InterUnitId)) {
     Log::Info("[MAX]: InterLoad cuz not ready");
-    Sdk().LoadInterstitial(State().InterUnitId);
+    Mediation().LoadInterstitial(State().InterUnitId);
   }
 }
 
 void MaxHelper::InterOnReady() {
-  State().InterIsReady = Sdk().IsInterstitialReady(State().InterUnitId);
+  State().InterIsReady = Mediation().IsInterstitialReady(State().InterUnitId);
   State().InterCountTry = 0;
   Log::Info(State().TAG + "InterOnReady " + (State().InterIsReady ? "True" : "False"));
 }
@@ -132,7 +132,7 @@ void MaxHelper::RewardInit() {
     if (MaxHelper* self = State().instance.get()) self->RewardOnClick(std::nullopt);
   };
   cb.onRevenuePaid = [](const std::string&, const MediationAdInfo& info) { PaidImpression(info); };
-  Sdk().SetRewardedCallbacks(std::move(cb));
+  Mediation().SetRewardedCallbacks(std::move(cb));
   Log::Info("[MAX]: RewardInit");
   RewardLoad();
 }
@@ -143,11 +143,11 @@ void MaxHelper::RewardLoad() {
     return;
   }
   AdsManager::SetStatus(AdType::VideoReward, AdEvent::Load, "", "");
-  if (!Sdk().IsRewardedAdReady(State().RewardUnitId)) Sdk().LoadRewardedAd(State().RewardUnitId);
+  if (!Mediation().IsRewardedAdReady(State().RewardUnitId)) Mediation().LoadRewardedAd(State().RewardUnitId);
 }
 
 void MaxHelper::RewardOnReady() {
-  State().RewardIsReady = Sdk().IsRewardedAdReady(State().RewardUnitId);
+  State().RewardIsReady = Mediation().IsRewardedAdReady(State().RewardUnitId);
   State().RewardCountTry = 0;
   Log::Info(State().TAG + "RewardOnReady " + (State().RewardIsReady ? "True" : "False"));
 }
@@ -195,10 +195,10 @@ void MaxHelper::ShowInterstitialDoNotWait(AdCallback callback, const std::string
     Log::Error(State().TAG + "instance NULL");
     return;
   }
-  if (Sdk().IsInterstitialReady(State().InterUnitId)) {
+  if (Mediation().IsInterstitialReady(State().InterUnitId)) {
     Log::Info(State().TAG + "ShowInterstitial -> Ready");
     self->InterShow(std::move(callback), placementName, itemId);
-    Sdk().ShowInterstitial(State().InterUnitId, placementName);
+    Mediation().ShowInterstitial(State().InterUnitId, placementName);
     return;
   }
   Log::Error(State().TAG + "ShowInterstitial -> Not Ready");
@@ -215,10 +215,10 @@ void MaxHelper::ShowRewardedDoNotWait(AdCallback callback, const std::string& pl
     Log::Error(State().TAG + "instance NULL");
     return;
   }
-  if (Sdk().IsRewardedAdReady(State().RewardUnitId)) {
+  if (Mediation().IsRewardedAdReady(State().RewardUnitId)) {
     Log::Info(State().TAG + "ShowRewarded -> Ready");
     self->RewardShow(std::move(callback), placementName, itemId);
-    Sdk().ShowRewardedAd(State().RewardUnitId, placementName);
+    Mediation().ShowRewardedAd(State().RewardUnitId, placementName);
     return;
   }
   Log::Error(State().TAG + "ShowRewarded -> Not Ready");
@@ -231,7 +231,7 @@ void MaxHelper::ShowRewardedDoNotWait(AdCallback callback, const std::string& pl
 // --- Banner ---------------------------------------------------------------------------------
 
 void MaxHelper::InitBanner() {
-  Sdk().SetBannerCallbacks({[](const std::string&, const MediationAdInfo& info) { PaidImpression(info); }});
+  Mediation().SetBannerCallbacks({[](const std::string&, const MediationAdInfo& info) { PaidImpression(info); }});
   Log::Info(State().TAG + "BannerInit");
   LoadBanner();
 }
@@ -243,14 +243,14 @@ void MaxHelper::LoadBanner() {
   }
   AdsManager::SetStatus(AdType::Banner, AdEvent::Load, "", "");
   Log::Info(State().TAG + "CreateBanner");
-  Sdk().SetBannerExtraParameter(State().BannerUnitId, "adaptive_banner", "false");
-  Sdk().CreateBanner(State().BannerUnitId, engine::MediationBannerPosition::BottomCenter);
-  Sdk().SetBannerBackgroundColor(State().BannerUnitId, {0, 0, 0, 1});
-  Sdk().ShowBanner(State().BannerUnitId);
+  Mediation().SetBannerExtraParameter(State().BannerUnitId, "adaptive_banner", "false");
+  Mediation().CreateBanner(State().BannerUnitId, engine::MediationBannerPosition::BottomCenter);
+  Mediation().SetBannerBackgroundColor(State().BannerUnitId, {0, 0, 0, 1});
+  Mediation().ShowBanner(State().BannerUnitId);
   FirebaseManager::LogEvent("show_ads_banner");
 }
 
-void MaxHelper::DestroyBaner() { Sdk().DestroyBanner(State().BannerUnitId); }
+void MaxHelper::DestroyBaner() { Mediation().DestroyBanner(State().BannerUnitId); }
 
 // --- Paid impressions -----------------------------------------------------------------------
 

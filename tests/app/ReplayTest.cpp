@@ -25,7 +25,7 @@ namespace {
 using app_test::Outcome;
 using app_test::RunApp;
 
-CommandLine Headless(const TempDir& data) {
+CommandLine ReplayRun(const TempDir& data) {
   CommandLine o;
   o.headless = true;
   o.assetsDir = AssetsDir();
@@ -48,7 +48,7 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
 
 TEST(Replay, TheBotsLevelReplaysToTheSameLineAndPixels) {
   TempDir dir;
-  CommandLine played = Headless(dir);
+  CommandLine played = ReplayRun(dir);
   played.level = "Level_1";
   played.autoplay = true;
   played.record = dir.path() / "level1.jsonl";
@@ -59,7 +59,7 @@ TEST(Replay, TheBotsLevelReplaysToTheSameLineAndPixels) {
   ASSERT_EQ(first.code, 0) << first.err;
   ASSERT_NE(first.out.find("\"result\":\"won\""), std::string::npos) << first.out;
 
-  CommandLine replayed = Headless(dir);
+  CommandLine replayed = ReplayRun(dir);
   replayed.replay = played.record;
   replayed.screenshot = dir.path() / "replayed.png";
   const Outcome second = RunApp(replayed);
@@ -88,7 +88,7 @@ TEST(Replay, ARecordingThatDoesNotFitStopsWithOneMessageNamingTheLine) {
                          "\"seed\":null,\"width\":540,\"height\":960}\n"
                       << "{\"dt\":0.016}\n{\"dt\":0.016,\"in\":[[\"md\",1]]}\n{\"dt\":0.016}\n";
 
-  CommandLine other = Headless(dir);
+  CommandLine other = ReplayRun(dir);
   other.replay = file;
   other.level = "Level_2";
   Outcome r = RunApp(other);
@@ -97,7 +97,7 @@ TEST(Replay, ARecordingThatDoesNotFitStopsWithOneMessageNamingTheLine) {
             std::string::npos)
       << r.err;
 
-  CommandLine damaged = Headless(dir);
+  CommandLine damaged = ReplayRun(dir);
   damaged.replay = file;
   r = RunApp(damaged);
   EXPECT_EQ(r.code, CommandLine::kExitFailure);

@@ -15,7 +15,7 @@ struct DeviceLocaleState {
   LocaleProvider provider;
 };
 
-DeviceLocaleState& S() { return ClassState<DeviceLocaleState>(); }
+DeviceLocaleState& LocaleState() { return ClassState<DeviceLocaleState>(); }
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -23,7 +23,7 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-std::string Upper(std::string_view s) {
+std::string UpperAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
@@ -38,11 +38,11 @@ bool AllLetters(std::string_view s) {
 }  // namespace
 
 std::vector<Locale> DeviceLocale::Preferred() {
-  const LocaleProvider& provider = S().provider;
+  const LocaleProvider& provider = LocaleState().provider;
   return provider ? provider() : std::vector<Locale>{};
 }
 
-void DeviceLocale::Install(LocaleProvider provider) { S().provider = std::move(provider); }
+void DeviceLocale::Install(LocaleProvider provider) { LocaleState().provider = std::move(provider); }
 
 Locale DeviceLocale::Parse(std::string_view name) {
   // Drop the character set and modifier: "de_DE.UTF-8@euro" -> "de_DE".
@@ -58,7 +58,7 @@ Locale DeviceLocale::Parse(std::string_view name) {
       if (!AllLetters(piece)) return {};
       out.language = Lower(piece);
     } else if (out.country.empty() && (piece.size() == 2 && AllLetters(piece))) {
-      out.country = Upper(piece);  // a four-letter script ("Hans") is skipped
+      out.country = UpperAscii(piece);  // a four-letter script ("Hans") is skipped
     }
     ++part;
     if (end == name.size()) break;

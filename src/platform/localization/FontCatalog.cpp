@@ -55,7 +55,7 @@ struct FontCatalogState {
   std::map<std::string, std::unique_ptr<FontFile>, std::less<>> files;
 };
 
-FontCatalogState& S() {
+FontCatalogState& CatalogState() {
   FontCatalogState& s = ClassState<FontCatalogState>();
   if (s.configRead) return s;
   s.configRead = true;
@@ -112,7 +112,7 @@ std::string DescribeCodePoint(char32_t c) {
 }
 
 std::string FontCatalog::Resolve(std::string_view requested, std::string_view text) {
-  FontCatalogState& s = S();
+  FontCatalogState& s = CatalogState();
   const std::vector<char32_t> chars = DecodeUtf8(text);
   size_t bestMissing = MissingCount(s, requested, chars);
   if (bestMissing == 0) return std::string(requested);
@@ -136,7 +136,7 @@ std::string FontCatalog::Resolve(std::string_view requested, std::string_view te
 }
 
 bool FontCatalog::Covers(std::string_view font, std::string_view text, std::vector<char32_t>* missing) {
-  FontCatalogState& s = S();
+  FontCatalogState& s = CatalogState();
   const FontFile& f = File(s, font);
   bool all = true;
   for (char32_t c : DecodeUtf8(text)) {
@@ -149,18 +149,18 @@ bool FontCatalog::Covers(std::string_view font, std::string_view text, std::vect
 }
 
 bool FontCatalog::HasGlyph(std::string_view font, char32_t codePoint) {
-  return Has(File(S(), font), codePoint);
+  return Has(File(CatalogState(), font), codePoint);
 }
 
 void FontCatalog::SetLanguage(std::string_view language) {
-  FontCatalogState& s = S();
+  FontCatalogState& s = CatalogState();
   if (s.language == language) return;
   s.language = std::string(language);
   ++s.generation;
 }
 
-uint64_t FontCatalog::generation() { return S().generation; }
+uint64_t FontCatalog::generation() { return CatalogState().generation; }
 
-std::string FontCatalog::DefaultFont() { return S().defaultFont; }
+std::string FontCatalog::DefaultFont() { return CatalogState().defaultFont; }
 
 }  // namespace engine

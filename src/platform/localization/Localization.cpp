@@ -44,7 +44,7 @@ struct LocalizationState {
   std::shared_ptr<detail::LanguageHandlers> handlers = std::make_shared<detail::LanguageHandlers>();
 };
 
-LocalizationState& S() { return ClassState<LocalizationState>(); }
+LocalizationState& TableState() { return ClassState<LocalizationState>(); }
 
 void Raise(LocalizationState& s) {
   // A snapshot: handlers added meanwhile wait for the next change.
@@ -89,7 +89,7 @@ void LanguageSubscription::Reset() {
 bool LanguageSubscription::active() const { return id_ != 0 && !list_.expired(); }
 
 bool Localization::Load(std::string_view path) {
-  LocalizationState& s = S();
+  LocalizationState& s = TableState();
   const std::string file = (Resources::Get().root() / (std::string(path) + ".csv")).string();
   std::string error;
   const std::shared_ptr<TextAsset> asset = Resources::Load<TextAsset>(path, &error);
@@ -103,7 +103,7 @@ bool Localization::Load(std::string_view path) {
 }
 
 bool Localization::LoadText(std::string_view csv, std::string_view file) {
-  LocalizationState& s = S();
+  LocalizationState& s = TableState();
   std::string error;
   std::optional<LocalizationTable> table = LocalizationTable::Read(csv, file, &error);
   if (!table) {
@@ -115,19 +115,19 @@ bool Localization::LoadText(std::string_view csv, std::string_view file) {
   return true;
 }
 
-bool Localization::isLoaded() { return S().table != nullptr; }
+bool Localization::isLoaded() { return TableState().table != nullptr; }
 
-const LocalizationTable* Localization::table() { return S().table.get(); }
+const LocalizationTable* Localization::table() { return TableState().table.get(); }
 
-const std::string& Localization::CurrentLanguage() { return S().currentName; }
+const std::string& Localization::CurrentLanguage() { return TableState().currentName; }
 
 bool Localization::HasLanguage(std::string_view language) {
-  const LocalizationState& s = S();
+  const LocalizationState& s = TableState();
   return s.table && s.table->LanguageIndex(language) >= 0;
 }
 
 bool Localization::SetCurrentLanguage(std::string_view language) {
-  LocalizationState& s = S();
+  LocalizationState& s = TableState();
   const int index = s.table ? s.table->LanguageIndex(language) : -1;
   if (index < 0) {
     Log::Warning("[Localization] no language \"" + std::string(language) + "\" in the table");
@@ -142,7 +142,7 @@ bool Localization::SetCurrentLanguage(std::string_view language) {
 }
 
 std::string Localization::Localize(std::string_view id) {
-  const LocalizationState& s = S();
+  const LocalizationState& s = TableState();
   const int row = s.table ? s.table->IdIndex(id) : -1;
   if (row < 0) return std::string(id);
   const std::string& text = s.table->Cell(row, s.current >= 0 ? s.current : 0);
@@ -179,14 +179,14 @@ std::string Localization::Format(std::string_view text, const std::vector<std::s
 }
 
 bool Localization::Has(std::string_view id) {
-  const LocalizationState& s = S();
+  const LocalizationState& s = TableState();
   return s.table && s.table->IdIndex(id) >= 0;
 }
 
 LanguageSubscription Localization::OnLanguageChanged(std::function<void()> handler) {
   LanguageSubscription sub;
   if (!handler) return sub;
-  LocalizationState& s = S();
+  LocalizationState& s = TableState();
   auto entry = std::make_shared<detail::LanguageHandlers::Entry>();
   entry->id = s.handlers->nextId++;
   entry->handler = std::move(handler);

@@ -6,10 +6,10 @@
 namespace engine {
 namespace {
 
-constexpr int kInternalError = 0;
-constexpr int kNetworkError = 2;
-constexpr int kNoFill = 3;
-constexpr double kOfflineLatency = 0.1;
+constexpr int kAdsInternalError = 0;
+constexpr int kAdsNetworkError = 2;
+constexpr int kAdsNoFill = 3;
+constexpr double kAdsOfflineLatency = 0.1;
 
 }  // namespace
 
@@ -110,7 +110,7 @@ class AppOpenAd : public MobileAppOpenAd, public FullScreenAdBase<AppOpenAd> {
     if (!shown) {
       core->Write(Line(*core, "present_failed").Add("message", whyNot));
       Later([whyNot](AppOpenAd& ad) {
-        if (ad.OnAdFullScreenContentFailed) ad.OnAdFullScreenContentFailed({kInternalError, whyNot});
+        if (ad.OnAdFullScreenContentFailed) ad.OnAdFullScreenContentFailed({kAdsInternalError, whyNot});
       });
       return;
     }
@@ -158,7 +158,7 @@ class InterstitialAd : public MobileInterstitialAd, public FullScreenAdBase<Inte
     loaded_ = false;
     const AdFormatConfig& config = core->services.config().mobileAds.interstitial;
     const bool online = core->Online();
-    const double latency = online ? config.loadLatency : std::min(kOfflineLatency, config.loadLatency);
+    const double latency = online ? config.loadLatency : std::min(kAdsOfflineLatency, config.loadLatency);
     core->services.After(latency, [self = weak_from_this(), online] {
       if (auto ad = self.lock()) ad->FinishLoad(online);
     });
@@ -183,7 +183,7 @@ class InterstitialAd : public MobileInterstitialAd, public FullScreenAdBase<Inte
     if (!shown) {
       core->Write(Line(*core, "show_failed").Add("message", whyNot));
       Later([whyNot](InterstitialAd& ad) {
-        if (ad.OnAdFailedToShow) ad.OnAdFailedToShow({kInternalError, whyNot});
+        if (ad.OnAdFailedToShow) ad.OnAdFailedToShow({kAdsInternalError, whyNot});
       });
       return;
     }
@@ -209,9 +209,9 @@ class InterstitialAd : public MobileInterstitialAd, public FullScreenAdBase<Inte
     const AdFormatConfig& config = core->services.config().mobileAds.interstitial;
     std::optional<MobileAdError> error;
     if (!online)
-      error = MobileAdError{kNetworkError, "Network error"};
+      error = MobileAdError{kAdsNetworkError, "Network error"};
     else if (core->services.Roll(Services::Stream::MobileAds, config.loadFailRate))
-      error = MobileAdError{kNoFill, "No fill"};
+      error = MobileAdError{kAdsNoFill, "No fill"};
     if (error) {
       core->Write(Line(*core, "load_failed").Add("code", error->code).Add("message", error->message));
       if (OnAdFailedToLoad) OnAdFailedToLoad(*error);
@@ -259,7 +259,7 @@ void StandInMobileAdsSdk::LoadAppOpenAd(const std::string& unit, MobileAdOrienta
                    .Add("orientation", orientation == MobileAdOrientation::Portrait ? "Portrait" : "Landscape"));
   const AdFormatConfig& config = core_->services.config().mobileAds.appOpen;
   const bool online = core_->Online();
-  const double latency = online ? config.loadLatency : std::min(kOfflineLatency, config.loadLatency);
+  const double latency = online ? config.loadLatency : std::min(kAdsOfflineLatency, config.loadLatency);
   std::weak_ptr<Core> weak = core_;
   core_->services.After(latency, [weak, unit, online, loaded = std::move(loaded)] {
     auto core = weak.lock();
@@ -267,9 +267,9 @@ void StandInMobileAdsSdk::LoadAppOpenAd(const std::string& unit, MobileAdOrienta
     const AdFormatConfig& format = core->services.config().mobileAds.appOpen;
     std::optional<MobileAdError> error;
     if (!online)
-      error = MobileAdError{kNetworkError, "Network error"};
+      error = MobileAdError{kAdsNetworkError, "Network error"};
     else if (core->services.Roll(Services::Stream::MobileAds, format.loadFailRate))
-      error = MobileAdError{kNoFill, "No fill"};
+      error = MobileAdError{kAdsNoFill, "No fill"};
     if (error) {
       core->Write(core->Line("load_failed")
                       .Add("format", "APPOPEN")

@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 const char* VisibilityName(LockScreenVisibility v) {
   switch (v) {
@@ -48,9 +48,9 @@ bool ParseVisibility(const std::string& name, LockScreenVisibility& out) {
 
 // Reads one field, or throws a JsonFault naming it (Load sets the file aside).
 template <class T>
-T Get(const Json& object, const char* key, const std::string& where) {
+T Get(const OrderedJson& object, const char* key, const std::string& where) {
   const std::string ptr = JsonPointerJoin(where, key);
-  const Json& v = JsonAt(object, key, where);
+  const OrderedJson& v = JsonAt(object, key, where);
   if constexpr (std::is_same_v<T, std::string>) {
     return JsonString(v, ptr);
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -133,18 +133,18 @@ void StandInNotifications::Load() {
   if (!ReadFileText(file, text, error)) {
     problem = error;
   } else {
-    const bool read = ReadJson<Json>(text, problem, [&](const Json& root) {
+    const bool read = ReadJson<OrderedJson>(text, problem, [&](const OrderedJson& root) {
       if (!root.is_object()) JsonFail("", "the top level must be an object");
       std::map<std::string, NotificationChannel> channels;
       std::map<int, Entry> entries;
-      const Json noItems = Json::array();
-      const Json& channelList = root.contains("channels") ? root["channels"] : noItems;
-      const Json& notificationList = root.contains("notifications") ? root["notifications"] : noItems;
+      const OrderedJson noItems = OrderedJson::array();
+      const OrderedJson& channelList = root.contains("channels") ? root["channels"] : noItems;
+      const OrderedJson& notificationList = root.contains("notifications") ? root["notifications"] : noItems;
       if (!channelList.is_array()) JsonFail("/channels", "must be an array");
       if (!notificationList.is_array()) JsonFail("/notifications", "must be an array");
       for (size_t i = 0; i < channelList.size(); ++i) {
         const std::string where = "/channels/" + std::to_string(i);
-        const Json& c = channelList[i];
+        const OrderedJson& c = channelList[i];
         if (!c.is_object()) JsonFail(where, "must be an object");
         NotificationChannel channel;
         channel.id = Get<std::string>(c, "id", where);
@@ -163,7 +163,7 @@ void StandInNotifications::Load() {
       }
       for (size_t i = 0; i < notificationList.size(); ++i) {
         const std::string where = "/notifications/" + std::to_string(i);
-        const Json& n = notificationList[i];
+        const OrderedJson& n = notificationList[i];
         if (!n.is_object()) JsonFail(where, "must be an object");
         Entry entry;
         const int id = Get<int>(n, "id", where);
@@ -199,8 +199,8 @@ void StandInNotifications::Load() {
 }
 
 void StandInNotifications::Save() {
-  Json root = Json::object();
-  root["channels"] = Json::array();
+  OrderedJson root = OrderedJson::object();
+  root["channels"] = OrderedJson::array();
   for (const auto& [id, c] : channels_) {
     root["channels"].push_back({{"id", c.id},
                                 {"name", c.name},
@@ -213,9 +213,9 @@ void StandInNotifications::Save() {
                                 {"vibrationPattern", c.vibrationPattern},
                                 {"lockScreenVisibility", VisibilityName(c.lockScreenVisibility)}});
   }
-  root["notifications"] = Json::array();
+  root["notifications"] = OrderedJson::array();
   for (const auto& [id, e] : entries_) {
-    Json n = {{"id", id},
+    OrderedJson n = {{"id", id},
               {"channel", e.channel},
               {"title", e.notification.title},
               {"text", e.notification.text},
@@ -227,7 +227,7 @@ void StandInNotifications::Save() {
     if (e.notification.repeatInterval) n["repeatInterval"] = *e.notification.repeatInterval;
     root["notifications"].push_back(std::move(n));
   }
-  services_.events().Replace(kStateFile, root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  services_.events().Replace(kStateFile, root.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n");
 }
 
 bool StandInNotifications::Deliver() {
