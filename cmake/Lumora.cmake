@@ -22,17 +22,17 @@ if(LUMORA_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Unity builds: a test program's files are compiled as one, a library's four at a time (so two
-# cores still have batches to share, and one compiler's memory stays bounded), so the headers
-# they share (the engine's, GoogleTest's, nlohmann-json's, the standard library's) are read and
-# their inline code generated once per batch rather than once per file: about half of the
-# compilers' time. A name in an anonymous namespace (or a `static` one, an alias, a macro left
-# defined) is then shared by the batch: give such helpers names of their file's own
-# (`MusicState()`, not `S()`). cmake/unity_names.py checks every target built that way before
+# Unity builds: a test program's files are compiled as one, a library's sixteen at a time (the
+# game's 27 libraries still give two cores enough to share, and one compiler stays below
+# 0.8 GB), so the headers they share (the engine's, GoogleTest's, nlohmann-json's, the standard
+# library's) are read and their inline code generated once per batch rather than once per
+# file: about half of the compilers' time (batches of 4 cost 37 % more than of 16, of 8 19 %).
+# A name in an anonymous namespace (or a `static` one, an alias, a macro left defined) is then
+# shared by the batch: give such helpers names of their file's own (`MusicState()`, not `S()`). cmake/unity_names.py checks every target built that way before
 # it compiles and fails, naming both files, when two files of the target declare one such
 # name, whatever batches they fall in. LUMORA_UNITY=OFF compiles file by file.
 option(LUMORA_UNITY "Compile each target's files in batches (unity build)" ON)
-set(LUMORA_UNITY_BATCH 4 CACHE STRING "Files per batch of a library's unity build")
+set(LUMORA_UNITY_BATCH 16 CACHE STRING "Files per batch of a library's unity build")
 find_package(Python3 COMPONENTS Interpreter)
 function(lumora_unity_check target)
   if(NOT Python3_Interpreter_FOUND)
@@ -42,7 +42,7 @@ function(lumora_unity_check target)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.unity-names)
   set(srcs "$<FILTER:$<TARGET_PROPERTY:${target},SOURCES>,INCLUDE,\\.cpp$>")
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${Python3_EXECUTABLE} ${script} ${stamp} ${srcs}
+    COMMAND ${Python3_EXECUTABLE} -S ${script} ${stamp} ${srcs}
     DEPENDS ${script} ${srcs} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMAND_EXPAND_LISTS VERBATIM COMMENT "Checking ${target}'s file-local names for its unity build")
   add_custom_target(${target}_unity_names DEPENDS ${stamp})
