@@ -28,9 +28,10 @@ endif()
 # library's) are read and their inline code generated once per batch rather than once per
 # file: about half of the compilers' time (batches of 4 cost 37 % more than of 16, of 8 19 %).
 # A name in an anonymous namespace (or a `static` one, an alias, a macro left defined) is then
-# shared by the batch: give such helpers names of their file's own (`MusicState()`, not `S()`). cmake/unity_names.py checks every target built that way before
-# it compiles and fails, naming both files, when two files of the target declare one such
-# name, whatever batches they fall in. LUMORA_UNITY=OFF compiles file by file.
+# shared by the batch: give such helpers names of their file's own (`MusicState()`, not `S()`).
+# cmake/unity_names.py checks every target built that way before it compiles and fails, naming
+# both files, when two files of the target declare one such name, whatever batches they fall
+# in. LUMORA_UNITY=OFF compiles file by file.
 option(LUMORA_UNITY "Compile each target's files in batches (unity build)" ON)
 set(LUMORA_UNITY_BATCH 16 CACHE STRING "Files per batch of a library's unity build")
 find_package(Python3 COMPONENTS Interpreter)
