@@ -10,8 +10,9 @@ template <class Fn>
 void WalkGroups(const GameObject& object, Fn&& fn) {
   for (const Transform* t = &object.transform(); t; t = t->parent()) {
     bool stop = false;
-    for (CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
+    for (const auto& c : t->gameObject()->components()) {  // no list made per object
+      const CanvasGroup* g = ComponentCast<CanvasGroup>(c.get());
+      if (!g || c->isDestroying() || !g->enabled()) continue;
       fn(*g);
       stop = stop || g->ignoreParentGroups;
     }
