@@ -1,6 +1,7 @@
 #include "platform/render/SlotFollower.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/log/Log.h"
 #include "platform/render/SkeletonRenderer.h"
@@ -24,7 +25,13 @@ Affine2D Inverse(const Affine2D& m) {
 int SlotFollower::SlotIndex() const {
   const SkeletonComponent* s = skeleton.get();
   if (!s || !s->Skeleton()) return -1;
-  return s->Skeleton()->data().SlotIndex(slot);
+  const std::shared_ptr<const SkeletonData>& data = s->Skeleton()->dataAsset();
+  if (indexData_ != data || indexSlot_ != slot) {
+    index_ = data ? data->SlotIndex(slot) : -1;
+    indexData_ = data;
+    indexSlot_ = slot;
+  }
+  return index_;
 }
 
 SkeletonRenderer* SlotFollower::Host() const {
@@ -77,11 +84,17 @@ void SlotFollower::LateUpdate() {
     hasHome_ = true;
   }
   const Affine2D moved = owner->TransformMatrix() * pose.bones()[static_cast<size_t>(bone)].world * homeInverse_;
+  // Nothing moved since the last placement (the bone, the skeleton, this object or a parent):
+  // the same sums would write the same values.
+  if (placed_ && std::memcmp(&moved, &placedFrom_, sizeof moved) == 0 && t.ChainStamp() <= placedAt_) return;
   const Vector2 at = moved.Apply(homePosition_.xy());
   t.SetPosition({at.x, at.y, homePosition_.z});
   t.SetEulerAngles({0, 0, homeAngle_ + moved.rotation()});
   const float grow = std::sqrt(std::fabs(moved.determinant()));
   t.SetLocalScale({homeScale_.x * grow, homeScale_.y * grow, homeScale_.z});
+  placedFrom_ = moved;
+  placedAt_ = Transform::StampNow();
+  placed_ = true;
 }
 
 }  // namespace engine

@@ -10,6 +10,8 @@
 //
 //   {"type": "SlotFollower", "fields": {"skeleton": "Girl#SkeletonAnimation", "slot": "mask"}}
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/math/Math.h"
@@ -20,6 +22,7 @@
 namespace engine {
 
 class SkeletonComponent;
+class SkeletonData;
 class SkeletonRenderer;
 
 class SlotFollower : public Component {
@@ -47,6 +50,16 @@ class SlotFollower : public Component {
   Vector3 homeScale_{1, 1, 1};
   bool registered_ = false;
   bool warned_ = false;
+  // The slot's index as last looked up, for this name in this skeleton's data (held, so that
+  // other data never stands at its address).
+  mutable std::shared_ptr<const SkeletonData> indexData_;
+  mutable std::string indexSlot_;
+  mutable int index_ = -1;
+  // The last placement: the bone's map it came from, and the transforms' stamp count right
+  // after it was written. While both hold, the object already stands where it would be put.
+  Affine2D placedFrom_;
+  uint64_t placedAt_ = 0;
+  bool placed_ = false;
 };
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 // Every GameObject has exactly one Transform; the hierarchy of objects is the hierarchy of
 // transforms (ordered children).
 
+#include <atomic>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -22,13 +24,13 @@ class Transform {
 
   // --- Local values (relative to the parent) ---
   Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; hasChanged = true; }
+  void SetLocalPosition(Vector3 p) { localPosition_ = p; Touch(); }
   Quaternion localRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q; hasChanged = true; }
+  void SetLocalRotation(Quaternion q) { localRotation_ = q; Touch(); }
   Vector3 localEulerAngles() const { return localRotation_.ToEuler(); }  // each in [0, 360)
   void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; hasChanged = true; }
+  void SetLocalScale(Vector3 s) { localScale_ = s; Touch(); }
 
   // --- World values ---
   Vector3 position() const;
@@ -61,10 +63,33 @@ class Transform {
 
   bool hasChanged = false;
 
+  // --- Change stamps ---
+  // Every change of a transform's local values or of its parent takes the next number of one
+  // program-wide count. A world value worked out from this transform is still exact while
+  // ChainStamp() is not above the count read when it was worked out (StampNow()), so a caller
+  // that keeps one (a skeleton's world map, a follower's last placement) knows it is current
+  // without working it out again.
+  static uint64_t StampNow() { return stampCount_.load(std::memory_order_relaxed); }
+  // The newest stamp of this transform and its parents.
+  uint64_t ChainStamp() const {
+    uint64_t newest = stamp_;
+    for (const Transform* t = parent_; t; t = t->parent_) newest = newest > t->stamp_ ? newest : t->stamp_;
+    return newest;
+  }
+
  private:
   friend class GameObject;
   friend class Scene;
   void DetachFromParent();
+  void Touch() {
+    hasChanged = true;
+    stamp_ = stampCount_.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+
+  // Only ever counts up (an order of changes, not state of a run), so nothing resets it: a
+  // stamp of one engine's transforms is never taken for another's.
+  static inline std::atomic<uint64_t> stampCount_{0};
+  uint64_t stamp_ = 0;
 
   GameObject* owner_;
   Transform* parent_ = nullptr;

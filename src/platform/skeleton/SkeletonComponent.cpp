@@ -55,11 +55,15 @@ void SkeletonComponent::Update() {
 Affine2D SkeletonComponent::TransformMatrix() const {
   const Transform* t = transform();
   if (!t) return {};
+  if (hasMatrix_ && t->ChainStamp() <= matrixAt_) return matrix_;
+  matrixAt_ = Transform::StampNow();
   // Three points give the whole affine map, whatever the hierarchy's rotations and scales.
   const Vector3 o = t->TransformPoint({0, 0, 0});
   const Vector3 ex = t->TransformPoint({1, 0, 0}) - o;
   const Vector3 ey = t->TransformPoint({0, 1, 0}) - o;
-  return {ex.x, ey.x, ex.y, ey.y, o.x, o.y};
+  matrix_ = {ex.x, ey.x, ex.y, ey.y, o.x, o.y};
+  hasMatrix_ = true;
+  return matrix_;
 }
 
 void SkeletonComponent::CollectPose(std::vector<SlotPose>& out) const {

@@ -13,6 +13,7 @@
 // Set the asset before the component wakes (as a template does), or with SetSkeletonDataAsset
 // afterwards. Without an asset Skeleton() and AnimationState() are nullptr.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ class SkeletonComponent : public Component {
  private:
   std::unique_ptr<engine::Skeleton> skeleton_;
   std::unique_ptr<engine::AnimationState> state_;
+  // TransformMatrix as last worked out, and the transforms' stamp count then: the followers
+  // of every zone ask for it each frame, while the character mostly stands still.
+  mutable Affine2D matrix_;
+  mutable uint64_t matrixAt_ = 0;
+  mutable bool hasMatrix_ = false;
 };
 
 }  // namespace engine
