@@ -66,6 +66,20 @@ void ForEachActive(Transform& t, Fn& fn) {
   for (size_t i = 0; i < t.children().size(); ++i) ForEachActive(*t.children()[i], fn);
 }
 
+// Places every active RectTransform under `t`, parents first, each from its parent's rect
+// worked out once on the way down (what Apply does, without climbing to the root for each).
+void PlaceAll(Transform& t, const Rect* parent) {
+  GameObject& object = *t.gameObject();
+  if (!object.activeSelf()) return;
+  RectTransform* r = object.GetComponent<RectTransform>();
+  Rect own{};
+  if (r) {
+    r->ApplyWithin(parent);
+    own = r->RectWithin(parent);
+  }
+  for (size_t i = 0; i < t.children().size(); ++i) PlaceAll(*t.children()[i], r ? &own : nullptr);
+}
+
 Rect Intersect(const Rect& a, const Rect& b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
   const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
@@ -150,12 +164,11 @@ void Canvas::UpdateLayout() {
   };
   auto horizontal = [&run](GameObject& o) { run(o, true); };
   auto vertical = [&run](GameObject& o) { run(o, false); };
-  auto place = [](GameObject& o) {
-    if (RectTransform* r = o.GetComponent<RectTransform>()) r->Apply();
-  };
   ForEachActive(*transform(), horizontal);
   ForEachActive(*transform(), vertical);
-  ForEachActive(*transform(), place);
+  const RectTransform* above = rt->parentRect();
+  const Rect aboveRect = above ? above->rect() : Rect{};
+  PlaceAll(*transform(), above ? &aboveRect : nullptr);
 }
 
 void Canvas::ForceUpdateCanvases() {

@@ -28,33 +28,48 @@ struct ParentSpace {
   Vector2 min{};
   Vector2 size{};
 };
+ParentSpace SpaceOf(const Rect* parent) {
+  if (!parent) return {};
+  return {{parent->x, parent->y}, {parent->width, parent->height}};
+}
 ParentSpace SpaceOf(const RectTransform* parent) {
   if (!parent) return {};
   const Rect r = parent->rect();
-  return {{r.x, r.y}, {r.width, r.height}};
+  return SpaceOf(&r);
+}
+
+Rect RectIn(const RectTransform& rt, const ParentSpace& p) {
+  const float w = p.size.x * (rt.anchorMax.x - rt.anchorMin.x) + rt.sizeDelta.x;
+  const float h = p.size.y * (rt.anchorMax.y - rt.anchorMin.y) + rt.sizeDelta.y;
+  return {-rt.pivot.x * w, -rt.pivot.y * h, w, h};
+}
+
+Vector2 LocalPositionIn(const RectTransform& rt, const ParentSpace& p) {
+  const Vector2 aMin{p.min.x + p.size.x * rt.anchorMin.x, p.min.y + p.size.y * rt.anchorMin.y};
+  const Vector2 aMax{p.min.x + p.size.x * rt.anchorMax.x, p.min.y + p.size.y * rt.anchorMax.y};
+  return Vector2{aMin.x + (aMax.x - aMin.x) * rt.pivot.x, aMin.y + (aMax.y - aMin.y) * rt.pivot.y} +
+         rt.anchoredPosition;
+}
+
+void PlaceAt(Transform* t, Vector2 p) {
+  if (!t) return;
+  const Vector3 now = t->localPosition();
+  if (now.x != p.x || now.y != p.y) t->SetLocalPosition({p.x, p.y, now.z});
 }
 }  // namespace
 
-Rect RectTransform::rect() const {
-  const ParentSpace p = SpaceOf(parentRect());
-  const float w = p.size.x * (anchorMax.x - anchorMin.x) + sizeDelta.x;
-  const float h = p.size.y * (anchorMax.y - anchorMin.y) + sizeDelta.y;
-  return {-pivot.x * w, -pivot.y * h, w, h};
-}
+Rect RectTransform::rect() const { return RectIn(*this, SpaceOf(parentRect())); }
 
-Vector2 RectTransform::ComputedLocalPosition() const {
-  const ParentSpace p = SpaceOf(parentRect());
-  const Vector2 aMin{p.min.x + p.size.x * anchorMin.x, p.min.y + p.size.y * anchorMin.y};
-  const Vector2 aMax{p.min.x + p.size.x * anchorMax.x, p.min.y + p.size.y * anchorMax.y};
-  return Vector2{aMin.x + (aMax.x - aMin.x) * pivot.x, aMin.y + (aMax.y - aMin.y) * pivot.y} + anchoredPosition;
-}
+Rect RectTransform::RectWithin(const Rect* parent) const { return RectIn(*this, SpaceOf(parent)); }
+
+Vector2 RectTransform::ComputedLocalPosition() const { return LocalPositionIn(*this, SpaceOf(parentRect())); }
 
 void RectTransform::Apply() {
-  Transform* t = transform();
-  if (!t) return;
-  const Vector2 p = ComputedLocalPosition();
-  const Vector3 now = t->localPosition();
-  if (now.x != p.x || now.y != p.y) t->SetLocalPosition({p.x, p.y, now.z});
+  if (Transform* t = transform()) PlaceAt(t, ComputedLocalPosition());
+}
+
+void RectTransform::ApplyWithin(const Rect* parent) {
+  if (Transform* t = transform()) PlaceAt(t, LocalPositionIn(*this, SpaceOf(parent)));
 }
 
 void RectTransform::ApplyChain() const {

@@ -62,6 +62,10 @@ class RectTransform : public Component {
 
   // Writes the computed local position into the Transform (this object only).
   void Apply();
+  // rect() and Apply() with the parent's rect() already known (nullptr: no RectTransform
+  // parent), for a walk that goes down the tree placing each object once.
+  Rect RectWithin(const Rect* parent) const;
+  void ApplyWithin(const Rect* parent);
   // Applies every RectTransform from the root of the chain down to this one.
   void ApplyChain() const;
 
