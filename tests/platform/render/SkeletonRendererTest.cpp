@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "platform/render/Image.h"
 #include "platform/render/RenderSystem.h"
@@ -150,4 +152,43 @@ TEST_F(SkeletonRendererTest, AFollowerIsDrawnRightAfterItsSlotAndMovesWithItsBon
 
   follower->SetEnabled(false);
   EXPECT_EQ(order().back(), "paint50") << "without the follower it draws on its own again";
+}
+
+// Fault to catch: a follower that keeps its last placement while its bone stands still must
+// still notice what moves around it: the character's parent, its own parent, a new parent, or
+// another hand that put the object elsewhere. After each, a frame puts it back on the head.
+TEST_F(SkeletonRendererTest, AFollowerOfAStillBoneStaysOnItWhateverMovesAroundIt) {
+  GameObject* stage = GameObject::Create("Stage");
+  skeleton_->transform()->SetParent(&stage->transform());
+  GameObject* zones = GameObject::Create("Zones");
+  GameObject* other = GameObject::Create("Other");
+  other->transform().SetPosition({0, -7, 0});
+  GameObject* paint = GameObject::Create("Paint", &zones->transform());
+  paint->transform().SetPosition({10, 2.5f, 0});  // on the head, which stands at y = 2
+  auto* follower = paint->AddComponent<SlotFollower>();
+  follower->skeleton = skeleton_;
+  follower->slot = "face";
+  Frames(2);
+  ASSERT_NEAR(paint->transform().position().y, 2.5f, 1e-4f);
+
+  struct Move {
+    const char* what;
+    std::function<void()> move;
+    Vector3 expected;  // where the paint stands after the next frame
+  };
+  const std::vector<Move> moves = {
+      {"the character's parent moved", [&] { stage->transform().SetPosition({3, 1, 0}); }, {13, 3.5f, 0}},
+      {"the character turned a half turn", [&] { stage->transform().SetEulerAngles({0, 0, 180}); }, {-7, -1.5f, 0}},
+      {"the follower's parent moved", [&] { zones->transform().SetPosition({5, 5, 0}); }, {-7, -1.5f, 0}},
+      {"the follower was put elsewhere", [&] { paint->transform().SetPosition({0, 0, 0}); }, {-7, -1.5f, 0}},
+      {"the follower changed parents", [&] { paint->transform().SetParent(&other->transform(), false); }, {-7, -1.5f, 0}},
+      {"the new parent moved", [&] { other->transform().SetPosition({1, 1, 0}); }, {-7, -1.5f, 0}},
+  };
+  for (const Move& m : moves) {
+    m.move();
+    Frames(1);
+    const Vector3 at = paint->transform().position();
+    EXPECT_NEAR(at.x, m.expected.x, 1e-4f) << m.what;
+    EXPECT_NEAR(at.y, m.expected.y, 1e-4f) << m.what;
+  }
 }
