@@ -4,11 +4,8 @@
 
 #include <algorithm>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace engine {
 namespace {
@@ -290,170 +287,6 @@ class JsonTapeBuilder {
   std::string refusal_;
 };
 
-namespace {
-
-// The tape's own reader for what content files hold: JSON whose strings are ASCII without
-// \u escapes and whose numbers fit without doubt. At anything else (a fault, a \u escape, a
-// byte above 127 in a string, a whole number of 19 digits or more, nesting past the limit, a
-// byte order mark) it gives up and the library's parser reads the text instead, so what is
-// accepted, what is refused and every message are the library's.
-class QuickTapeReader {
- public:
-  QuickTapeReader(std::string_view text, JsonTapeBuilder& out)
-      : p_(text.data()), end_(text.data() + text.size()), out_(out) {}
-
-  // True when the whole text went into the builder; false: give it to the library (unless the
-  // builder refused what it was given).
-  bool Read() {
-    Space();
-    if (!Value(0)) return false;
-    Space();
-    return p_ == end_;
-  }
-
- private:
-  static bool Digit(char c) { return c >= '0' && c <= '9'; }
-  void Space() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
-  }
-  bool At(char c) const { return p_ < end_ && *p_ == c; }
-  bool Word(std::string_view word) {
-    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
-    p_ += word.size();
-    return true;
-  }
-
-  bool Value(int depth) {
-    if (p_ == end_) return false;
-    switch (*p_) {
-      case '{':
-        return Container(depth + 1, '}');
-      case '[':
-        return Container(depth + 1, ']');
-      case '"':
-        return String() && out_.string(text_);
-      case 't':
-        return Word("true") && out_.boolean(true);
-      case 'f':
-        return Word("false") && out_.boolean(false);
-      case 'n':
-        return Word("null") && out_.null();
-      default:
-        return Number();
-    }
-  }
-
-  bool Container(int depth, char close) {
-    const bool object = close == '}';
-    if (depth > kJsonDepthLimit || !(object ? out_.start_object(0) : out_.start_array(0))) return false;
-    ++p_;
-    Space();
-    if (!At(close)) {
-      for (;;) {
-        if (object) {
-          if (!At('"') || !String() || !out_.key(text_)) return false;
-          Space();
-          if (!At(':')) return false;
-          ++p_;
-          Space();
-        }
-        if (!Value(depth)) return false;
-        Space();
-        if (!At(',')) break;
-        ++p_;
-        Space();
-      }
-      if (!At(close)) return false;
-    }
-    ++p_;
-    return object ? out_.end_object() : out_.end_array();
-  }
-
-  // The string at p_ (its opening quote) into text_.
-  bool String() {
-    text_.clear();
-    const char* from = ++p_;
-    for (; p_ < end_; ++p_) {
-      const auto c = static_cast<unsigned char>(*p_);
-      if (c == '"') {
-        text_.append(from, p_);
-        ++p_;
-        return true;
-      }
-      if (c < 0x20 || c >= 0x80) return false;
-      if (c != '\\') continue;
-      text_.append(from, p_);
-      if (++p_ == end_) return false;
-      switch (*p_) {
-        case '"': text_ += '"'; break;
-        case '\\': text_ += '\\'; break;
-        case '/': text_ += '/'; break;
-        case 'b': text_ += '\b'; break;
-        case 'f': text_ += '\f'; break;
-        case 'n': text_ += '\n'; break;
-        case 'r': text_ += '\r'; break;
-        case 't': text_ += '\t'; break;
-        default: return false;  // \u and faults: the library's
-      }
-      from = p_ + 1;
-    }
-    return false;
-  }
-
-  bool Number() {
-    const char* start = p_;
-    const bool negative = At('-');
-    if (negative) ++p_;
-    if (At('0')) {
-      ++p_;
-    } else if (p_ < end_ && Digit(*p_)) {
-      while (p_ < end_ && Digit(*p_)) ++p_;
-    } else {
-      return false;
-    }
-    const char* const wholeEnd = p_;
-    bool fraction = false;
-    if (At('.')) {
-      fraction = true;
-      if (++p_ == end_ || !Digit(*p_)) return false;
-      while (p_ < end_ && Digit(*p_)) ++p_;
-    }
-    if (At('e') || At('E')) {
-      fraction = true;
-      ++p_;
-      if (At('+') || At('-')) ++p_;
-      if (p_ == end_ || !Digit(*p_)) return false;
-      while (p_ < end_ && Digit(*p_)) ++p_;
-    }
-    if (!fraction) {
-      const char* digit = start + (negative ? 1 : 0);
-      if (wholeEnd - digit > 18) return false;  // may not fit: the library decides
-      int64_t v = 0;
-      for (; digit < wholeEnd; ++digit) v = v * 10 + (*digit - '0');
-      return negative ? out_.number_integer(-v) : out_.number_unsigned(static_cast<uint64_t>(v));
-    }
-    // strtod as the library reads numbers, on a copy that ends; only where '.' is the point.
-    char token[64];
-    const auto length = static_cast<size_t>(p_ - start);
-    if (length >= sizeof token || std::localeconv()->decimal_point[0] != '.') return false;
-    std::memcpy(token, start, length);
-    token[length] = '\0';
-    char* after = nullptr;
-    const double v = std::strtod(token, &after);
-    if (after != token + length || !std::isfinite(v)) return false;
-    number_.assign(token, length);
-    return out_.number_float(v, number_);
-  }
-
-  const char* p_;
-  const char* const end_;
-  JsonTapeBuilder& out_;
-  std::string text_;
-  std::string number_;
-};
-
-}  // namespace
-
 std::optional<JsonTape> JsonTape::Parse(std::string_view text, std::string& error) {
   if (text.size() >= UINT32_MAX) {
     error = "not readable as JSON: larger than 4 GB";
@@ -462,23 +295,6 @@ std::optional<JsonTape> JsonTape::Parse(std::string_view text, std::string& erro
   JsonTape tape;
   tape.values_.reserve(text.size() / 8 + 1);
   tape.texts_.reserve(text.size() / 2 + 1);
-  {
-    JsonTapeBuilder builder(tape);
-    if (QuickTapeReader(text, builder).Read()) return tape;
-    if (!builder.Refusal().empty()) {
-      error = builder.Refusal();
-      return std::nullopt;
-    }
-  }
-  return ParseWithLibrary(text, error);
-}
-
-std::optional<JsonTape> JsonTape::ParseWithLibrary(std::string_view text, std::string& error) {
-  if (text.size() >= UINT32_MAX) {
-    error = "not readable as JSON: larger than 4 GB";
-    return std::nullopt;
-  }
-  JsonTape tape;
   JsonTapeBuilder builder(tape);
   if (!engine::Parse<nlohmann::json>(text, builder, error)) return std::nullopt;
   return tape;

@@ -38,12 +38,8 @@ class JsonTape {
     Value() : real(0) {}
   };
 
-  // The document, or nullopt with `error` saying what is wrong and where. Never throws. Plain
-  // content (ASCII strings without \u escapes, numbers that surely fit) is read by the tape's
-  // own reader; anything else by the JSON library's parser, as ParseWithLibrary.
+  // The document, or nullopt with `error` saying what is wrong and where. Never throws.
   static std::optional<JsonTape> Parse(std::string_view text, std::string& error);
-  // The same through the JSON library's parser alone.
-  static std::optional<JsonTape> ParseWithLibrary(std::string_view text, std::string& error);
 
   const Value& operator[](uint32_t index) const { return values_[index]; }
   size_t size() const { return values_.size(); }

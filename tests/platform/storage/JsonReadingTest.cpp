@@ -1,15 +1,10 @@
 #include "platform/storage/JsonReading.h"
 
 #include "platform/storage/JsonTape.h"
-#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,54 +123,6 @@ TEST(JsonTape, RefusesWhatTheDocumentReaderRefusesAndKeysNamedTwice) {
     EXPECT_FALSE(engine::JsonTape::Parse(text, error));
     EXPECT_EQ(error, message);
   }
-}
-
-// The tape's own reader and the library's parser give the same tape for everything the game
-// ships and for the corners of the grammar; what the own reader leaves to the library (escapes
-// of code points, text beyond ASCII, long whole numbers) comes out the same too.
-TEST(JsonTape, ItsOwnReaderAndTheLibrarysAgree) {
-  const auto same = [](std::string_view text, const std::string& label) {
-    SCOPED_TRACE(label);
-    std::string quickError, libraryError;
-    const auto quick = engine::JsonTape::Parse(text, quickError);
-    const auto library = engine::JsonTape::ParseWithLibrary(text, libraryError);
-    ASSERT_EQ(quick.has_value(), library.has_value()) << quickError << " / " << libraryError;
-    EXPECT_EQ(quickError, libraryError);
-    if (!quick) return;
-    ASSERT_EQ(quick->size(), library->size());
-    for (uint32_t i = 0; i < quick->size(); ++i) {
-      const auto &a = (*quick)[i], &b = (*library)[i];
-      ASSERT_EQ(a.type, b.type) << "value " << i;
-      EXPECT_EQ(a.count, b.count);
-      EXPECT_EQ(a.end, b.end);
-      EXPECT_EQ(quick->Key(a), library->Key(b));
-      EXPECT_EQ(quick->Text(a), library->Text(b));
-      EXPECT_EQ(a.boolean, b.boolean);
-      uint64_t bitsA = 0, bitsB = 0;
-      std::memcpy(&bitsA, &a.real, sizeof bitsA);
-      std::memcpy(&bitsB, &b.real, sizeof bitsB);
-      EXPECT_EQ(bitsA, bitsB) << "value " << i << ": the number's bits";
-    }
-  };
-  const char* corners[] = {
-      "0", "-0", "7", "-12", "1.5", "-0.25e-3", "1E5", "2e+308", "123456789012345678", "-123456789012345678",
-      "1234567890123456789", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
-      "0.1000000000000000055511151231257827", " \t\r\n [ true , false , null ] \n",
-      R"({"a": {"b": [[], {}, [{}]]}, "": ""})", R"(["\" \\ \/ \b \f \n \r \t", "\u00e9", "\ud83d\ude00"])", "[\"caf\xc3\xa9\"]",
-      "\xef\xbb\xbf{\"bom\": 1}", "[1,]", "{\"a\" 1}", "01", "1.", "-", "[\"\x01\"]", "[1] [2]", "", "\"\\x\"",
-      "1e400", "[nul]", R"({"a": 1, "a": 2})", R"({"a": 1, "b": {"c": 1, "c": 2}, "x":)"};
-  for (const char* text : corners) same(text, text);
-  same(std::string(256, '[') + std::string(256, ']'), "256 levels");
-  same(std::string(257, '[') + std::string(257, ']'), "257 levels");
-  size_t files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(testing_support::SourceDir() / "assets")) {
-    if (entry.path().extension() != ".json") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    same(text, entry.path().string());
-    ++files;
-  }
-  EXPECT_GT(files, 10u);
 }
 
 }  // namespace
