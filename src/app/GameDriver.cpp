@@ -116,7 +116,7 @@ GameDriver::GameDriver(engine::Engine& engine, GameDriverOptions options, std::o
     // its panel's buttons are pressed; without one the bus gets the answers the HUD would post.
     auto choice = [this](Choice kind, std::function<void()> answer) {
       return [this, kind, answer = std::move(answer)](const std::any&) {
-        if (FindFirst<UIIngame>(engine_)) {
+        if (Hud()) {
           choice_ = kind;
           choicePressed_ = false;
           paidTried_ = false;
@@ -187,8 +187,8 @@ void GameDriver::Tick() {
       break;
     case Phase::Won:
       if (!o_.autoplay || now - phaseStart_ < kNextAfterWin) break;
-      if (FindFirst<UIIngame>(engine_)) {
-        if (UIIngame* hud = FindFirst<UIIngame>(engine_); PressButton(hud->btnNext.get())) WaitForLevel();
+      if (UIIngame* hud = Hud()) {
+        if (PressButton(hud->btnNext.get())) WaitForLevel();
       } else {
         Ask();  // a scene without the HUD: what its Next button would post
       }
@@ -196,6 +196,13 @@ void GameDriver::Tick() {
     default:
       break;
   }
+}
+
+UIIngame* GameDriver::Hud() {
+  // Asked every frame while the item panel is up: the one found stays while it is there.
+  if (UIIngame* hud = hud_.get(); hud && hud->isActiveAndEnabled() && !hud->isDestroying()) return hud;
+  hud_ = FindFirst<UIIngame>(engine_);
+  return hud_.get();
 }
 
 // The step's tool (its collider, where the finger takes it) and every shown zone's spot lie
@@ -256,7 +263,10 @@ void GameDriver::AfterFrame() {
     ++current_.steps;
     Shoot(stepLabel(""));
   }
-  current_.scratchBytes = std::max(current_.scratchBytes, ScratchBytes(*live->gameObject()));
+  if (const uint64_t pictures = engine::ScratchMask::PictureChanges(); scratchCountedAt_ != pictures) {
+    current_.scratchBytes = std::max(current_.scratchBytes, ScratchBytes(*live->gameObject()));
+    scratchCountedAt_ = pictures;
+  }
   if (o_.autoplay && engine_.clock().time() - levelStartTime_ >= o_.maxGameSeconds) {
     Shoot("stuck");
     err_ << "makeover: " << current_.stage << " stuck at step " << live->currentStep << " in "
@@ -350,6 +360,7 @@ void GameDriver::OnInitLevelInfo(const std::any& param) {
   levelStartTime_ = o_.level.empty() ? engine_.clock().time() : 0;
   levelWallStart_ = o_.level.empty() ? Clock::now() : runStart_;
   frameMs_.clear();
+  scratchCountedAt_.reset();
   finals_.clear();
   plays_.clear();
   bot_ = !o_.autoplay ? nullptr : level ? std::make_unique<Bot>(level) : std::make_unique<Bot>(hint);
@@ -393,7 +404,7 @@ bool GameDriver::PressButton(engine::Button* button) {
 }
 
 void GameDriver::AnswerOnPanel() {
-  UIIngame* hud = FindFirst<UIIngame>(engine_);
+  UIIngame* hud = Hud();
   const engine::CanvasGroup* panel = hud ? hud->cgSelectItem.get() : nullptr;
   if (!panel) {
     choice_ = Choice::None;

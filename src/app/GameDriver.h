@@ -56,6 +56,7 @@ class Engine;
 namespace lumora {
 
 class Level;
+class UIIngame;
 
 struct GameDriverOptions {
   std::string level;            // non-empty: this stage only, splash and home skipped
@@ -120,6 +121,8 @@ class GameDriver {
 
  private:
   bool InView(const MakeupStepData& step) const;
+  // The HUD in the scene (active), or nullptr.
+  UIIngame* Hud();
   enum class Phase { WaitData, WaitReady, WaitHome, Asked, Playing, Won, Over };
   // What the HUD's item panel asks: choose among items, confirm the choice, or an optional
   // item that costs an advert.
@@ -171,6 +174,10 @@ class GameDriver {
   LevelOutcome current_;
   int64_t levelStartFrame_ = 0;
   double levelStartTime_ = 0;
+  // The level's scratch masks were last totalled at this count of pictures taken (their
+  // memory grows only then); unset: not yet for this level.
+  std::optional<uint64_t> scratchCountedAt_;
+  engine::Ref<UIIngame> hud_;  // the HUD as last found
   std::set<int32_t> finals_;
   std::set<int32_t> plays_;  // steps whose first playable frame was shot
   std::chrono::steady_clock::time_point askedAt_{};

@@ -117,6 +117,7 @@ void ClearAlpha(uint8_t* rgba, size_t n) {
 
 void ScratchMask::SetPicture(std::shared_ptr<const Image> picture, float pixelsPerUnit, Vector2 pivot) {
   if (picture && picture->empty()) picture.reset();
+  pictureChanges_.fetch_add(1, std::memory_order_relaxed);
   picture_ = std::move(picture);
   pixelsPerUnit_ = pixelsPerUnit > 0 ? pixelsPerUnit : 100;
   pivot_ = pivot;

@@ -33,6 +33,7 @@
 //   any   | Cancel         | stroke ends
 // The mask only watches pointer events; it never takes them from the colliders under it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -109,6 +110,10 @@ class ScratchMask : public Renderer, public PointerListener {
   // Bytes held by this mask: the per-pixel states and the visible picture (the picture itself
   // is a shared asset and not counted).
   size_t memoryBytes() const;
+  // Counts, over the whole program, every time a mask took a picture (the only time its
+  // buffers grow): a total of masks' memory that is kept as a largest-so-far needs working out
+  // again only after this moved. It only counts up, so nothing resets it.
+  static uint64_t PictureChanges() { return pictureChanges_.load(std::memory_order_relaxed); }
 
   // --- Pointer hookup (engine side) ---
   void OnEnable() override;
@@ -117,6 +122,7 @@ class ScratchMask : public Renderer, public PointerListener {
   bool OnPointer(const PointerEvent& event) override;
 
  private:
+  static inline std::atomic<uint64_t> pictureChanges_{0};
   // One byte per pixel.
   static constexpr uint8_t kShown = 1;    // the pixel is shown
   static constexpr uint8_t kCounted = 2;  // the pixel counts for progress
