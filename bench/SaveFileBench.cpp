@@ -2,11 +2,26 @@
 // each, the graph the reference tool's `bench` gives .NET's BinaryFormatter (scripts/bench-save.sh
 // runs both side by side and prints the ratios).
 //
+// Every case comes in two conditions, and a ratio compares cases of the same condition:
+//   cold (BM_Save, BM_Load): what the game has. It loads its save once, at start, into a heap
+//     that has never held it, and saves from a heap that holds no earlier save's buffer. So
+//     before each timed round the previous round's result is released and the allocator gives
+//     its free memory back to the system (malloc_trim(0)), with the clock stopped: every round
+//     of either size starts from the same empty heap, and what it writes lands on pages the
+//     system hands out (and zeroes) anew. The file's bytes (for a load) and the graph (for a
+//     save) are in memory already, as the game has them when it reads or writes.
+//   warm (BM_SaveWarm, BM_LoadWarm): the result is released but the allocator keeps its
+//     memory, so a round reuses the pages of the one before; a 10,000-stage graph then also
+//     stays in the cache between rounds, which a 100,000-stage one cannot. Kept to show the
+//     difference, not for the goals.
+// BM_Memcpy is the floor for loading: the file's bytes copied once into memory already in use.
+//
 // Two more modes, each meant for a fresh process so that the peak it reports is the load's own:
 //   bench_SaveFile --write-save N FILE   writes that graph of N stages to FILE
 //   bench_SaveFile --peak-memory FILE    loads FILE the way the game does (FileExtend::LoadData)
 //                                        and prints the peak resident memory above the baseline
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -50,32 +65,56 @@ GameData Stages(int n) {
   return g;
 }
 
-void BM_Save(benchmark::State& state) {
+// Gives the allocator's free memory back to the system, so that the next round starts as the
+// game's first load does.
+void EmptyHeap() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+enum Condition { kCold, kWarm };
+
+void Save(benchmark::State& state, Condition condition) {
   const GameData g = Stages(static_cast<int>(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) {
     auto out = GameDataFormat::Write(g);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
+    state.PauseTiming();
+    out = {};
+    if (condition == kCold) EmptyHeap();
+    state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
 // Loading only, as the reference tool times Deserialize: the graph of one round is freed while
 // the clock is stopped.
-void Load(benchmark::State& state, std::span<const uint8_t> bytes) {
+void Load(benchmark::State& state, std::span<const uint8_t> bytes, Condition condition) {
   for (auto _ : state) {
     auto g = GameDataFormat::Read(bytes);
     if (!g) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(g);
     state.PauseTiming();
     g.reset();
+    if (condition == kCold) EmptyHeap();
     state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
-void BM_Load(benchmark::State& state) { Load(state, GameDataFormat::Write(Stages(static_cast<int>(state.range(0))))); }
+void BM_Save(benchmark::State& state) { Save(state, kCold); }
+void BM_SaveWarm(benchmark::State& state) { Save(state, kWarm); }
+
+GameDataFormat::Bytes FileOf(const benchmark::State& state) {
+  auto bytes = GameDataFormat::Write(Stages(static_cast<int>(state.range(0))));
+  EmptyHeap();  // the graph that made it is gone, as it is when the game starts
+  return bytes;
+}
+void BM_Load(benchmark::State& state) { Load(state, FileOf(state), kCold); }
+void BM_LoadWarm(benchmark::State& state) { Load(state, FileOf(state), kWarm); }
 
 // The floor for loading: copying the file's bytes once, into memory already in use.
 void BM_Memcpy(benchmark::State& state) {
@@ -100,7 +139,7 @@ void BM_LoadReferenceFile(benchmark::State& state) {
     state.SkipWithError(("no file BinaryFormatter wrote (BENCH_DOTNET_FILE): " + path.string()).c_str());
     return;
   }
-  Load(state, bytes);
+  Load(state, bytes, kCold);
 }
 
 long PeakKb() {
@@ -156,6 +195,8 @@ int PeakMemory(const char* file) {
 
 BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWarm)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWarm)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadReferenceFile)->Unit(benchmark::kMillisecond);
 
