@@ -7,6 +7,9 @@
 #   - `makeover save write` of 100,000 stages from JSON: at most 0.4 s and 120 MB
 #   - peak memory of loading 10,000 stages the way the game does: at most 4x the file
 # With Mono, also the times of .NET's BinaryFormatter on 10,000 stages (tests/data/dotnet).
+# The goals take the cold cases (each round from an emptied heap, as the game's one load at its
+# start and its saves); the warm ones (the heap keeps the previous round's memory) are printed
+# beside them. bench/SaveFileBench.cpp says how each round starts.
 #
 #   scripts/bench-save.sh                  # builds build/default (RelWithDebInfo) first
 #   BUILD_DIR=build/mine scripts/bench-save.sh
@@ -56,9 +59,13 @@ PY
 save10=$(median BM_Save/10000); save100=$(median BM_Save/100000)
 load10=$(median BM_Load/10000); load100=$(median BM_Load/100000)
 copy100=$(median BM_Memcpy/100000)
+wsave10=$(median BM_SaveWarm/10000); wsave100=$(median BM_SaveWarm/100000)
+wload10=$(median BM_LoadWarm/10000); wload100=$(median BM_LoadWarm/100000)
 loadnet=$(median BM_LoadReferenceFile || true)
-printf "  save 10k %8.2f ms   save 100k %8.2f ms\n  load 10k %8.2f ms   load 100k %8.2f ms   memcpy 100k %6.2f ms\n" \
-  "$save10" "$save100" "$load10" "$load100" "$copy100"
+printf "  cold: save 10k %8.2f ms   save 100k %8.2f ms (%.1fx)\n  cold: load 10k %8.2f ms   load 100k %8.2f ms (%.1fx)   memcpy 100k %6.2f ms\n" \
+  "$save10" "$save100" "$(awk "BEGIN{print $save100/$save10}")" "$load10" "$load100" "$(awk "BEGIN{print $load100/$load10}")" "$copy100"
+printf "  warm: save 10k %8.2f ms   save 100k %8.2f ms (%.1fx)\n  warm: load 10k %8.2f ms   load 100k %8.2f ms (%.1fx)\n" \
+  "$wsave10" "$wsave100" "$(awk "BEGIN{print $wsave100/$wsave10}")" "$wload10" "$wload100" "$(awk "BEGIN{print $wload100/$wload10}")"
 [[ -n $loadnet ]] && printf "  load of BinaryFormatter's 10k file %.2f ms\n" "$loadnet"
 
 echo "== makeover save write of 100,000 stages from JSON (best of 3 runs, fresh processes)"
@@ -92,7 +99,7 @@ if [[ -n $have_mono ]]; then
   echo "  read (start-up, Deserialize and the JSON print): $(( ($(date +%s%N) - start) / 1000000 )) ms"
 fi
 
-echo "== Goals"
+echo "== Goals (cold cases; load average $(cut -d' ' -f1-3 /proc/loadavg))"
 python3 - "$save10" "$save100" "$load10" "$load100" "$copy100" "$write_s" "$write_mb" "$(field ratio "$peak_ours")" <<'PY'
 import sys
 save10, save100, load10, load100, copy100, write_s, write_mb, peak = map(float, sys.argv[1:9])
