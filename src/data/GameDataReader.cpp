@@ -35,6 +35,9 @@ namespace {
 using namespace nrbf;
 
 constexpr int kMaxDepth = 32;
+// About what a stage with a few saved steps takes in a file our writer made (a file .NET wrote,
+// with no shared strings, takes more), for guessing how many stages a file holds.
+constexpr size_t kFileBytesPerStage = 220;
 
 // The reader's tables: their size is reserved from the file's once, so a large file's tables
 // each take one large mapping.
@@ -289,16 +292,19 @@ struct StageRec {
 };
 // Stages are made in blocks that share one allocation (each record of the result keeps its block
 // alive), so a load makes a few dozen allocations instead of one per stage, lays the records out
-// in file order, and frees them as quickly. Blocks hold 16, 32, 64 ... stages, each twice the one
-// before, so the stage with a given number is found by arithmetic and a large file takes a
-// handful of large blocks (LargeMemory maps those on large pages). A record is made only when
-// its stage is: the unused end of the last block is never touched, so it takes no memory.
+// in file order, and frees them as quickly. The first block holds as many stages as the file's
+// size suggests (at least 16), each later one twice the one before, so the stage with a given
+// number is found by arithmetic and a large file's stages nearly always fit its first block: one
+// mapping on large pages (LargeMemory) instead of a dozen heap blocks on small pages, each of
+// those pages faulted in and zeroed on a first load. A record is made only when its stage is:
+// the unused end of the last block is never touched, so it takes no memory.
 class StageBlocks {
  public:
+  explicit StageBlocks(size_t expected) : first_(std::max<size_t>(kFirst, expected)) {}
   // The stage numbered `count()` (default-initialised: the members' own initialisers).
   StageData& Make() {
     const auto [block, slot] = Place(count_);
-    if (block == blocks_.size()) blocks_.push_back(std::make_shared<Block>(size_t{kFirst} << block));
+    if (block == blocks_.size()) blocks_.push_back(std::make_shared<Block>(first_ << block));
     Block& b = *blocks_[block];
     StageData* s = ::new (static_cast<void*>(b.first + slot)) StageData;
     ++b.made;
@@ -317,11 +323,11 @@ class StageBlocks {
   size_t count() const { return count_; }
 
  private:
-  static constexpr size_t kFirst = 16;  // stages in the first block
-  // Block b holds the stages numbered kFirst * (2^b - 1) up to kFirst * (2^(b+1) - 1).
-  static std::pair<size_t, size_t> Place(size_t k) {
-    const size_t block = static_cast<size_t>(std::bit_width(k / kFirst + 1)) - 1;
-    return {block, k - kFirst * ((size_t{1} << block) - 1)};
+  static constexpr size_t kFirst = 16;  // the fewest stages in the first block
+  // Block b holds the stages numbered first_ * (2^b - 1) up to first_ * (2^(b+1) - 1).
+  std::pair<size_t, size_t> Place(size_t k) const {
+    const size_t block = static_cast<size_t>(std::bit_width(k / first_ + 1)) - 1;
+    return {block, k - first_ * ((size_t{1} << block) - 1)};
   }
   struct Block {
     explicit Block(size_t stages)
@@ -336,6 +342,7 @@ class StageBlocks {
     size_t capacity;
     size_t made = 0;  // the first `made` records are constructed
   };
+  size_t first_;
   std::vector<std::shared_ptr<Block>> blocks_;
   size_t count_ = 0;
 };
@@ -431,7 +438,11 @@ struct Fixup {
 class Reader {
  public:
   explicit Reader(std::span<const uint8_t> bytes)
-      : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()), ids_(bytes.size()) {
+      : begin_(bytes.data()),
+        p_(bytes.data()),
+        end_(bytes.data() + bytes.size()),
+        ids_(bytes.size()),
+        stageData_(bytes.size() / kFileBytesPerStage) {
     // Room for what a file of this size usually holds, so the tables grow once instead of
     // doubling (each doubling would briefly hold both copies). Pages never written to are not
     // resident, so a generous guess costs address space, not memory.

@@ -12,7 +12,11 @@ namespace lumora {
 namespace {
 
 [[maybe_unused]] constexpr size_t kLargePage = size_t{2} << 20;
-[[maybe_unused]] constexpr size_t LargeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+[[maybe_unused]] constexpr size_t kSmallPage = size_t{4} << 10;
+// The mapping ends at the small page after the last byte asked for: the whole large pages in it
+// are backed by large pages, its last part past them by small ones, so what is resident is what
+// is touched (a large page at the end would make a file of 2.1 MB of records take 4 MB).
+[[maybe_unused]] constexpr size_t MappedSize(size_t bytes) { return (bytes + kSmallPage - 1) / kSmallPage * kSmallPage; }
 
 }  // namespace
 
@@ -20,7 +24,7 @@ void* LargeMemory::Allocate(size_t bytes) {
 #ifdef LUMORA_LARGE_PAGES
   if (bytes >= kLargeBytes) {
     // Mapped one large page more than needed, so that the part kept starts on a large page.
-    const size_t size = LargeSize(bytes);
+    const size_t size = MappedSize(bytes);
     void* raw = ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     const auto at = reinterpret_cast<uintptr_t>(raw);
@@ -38,7 +42,7 @@ void* LargeMemory::Allocate(size_t bytes) {
 void LargeMemory::Free(void* p, size_t bytes) noexcept {
 #ifdef LUMORA_LARGE_PAGES
   if (bytes >= kLargeBytes) {
-    ::munmap(p, LargeSize(bytes));
+    ::munmap(p, MappedSize(bytes));
     return;
   }
 #endif

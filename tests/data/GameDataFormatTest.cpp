@@ -699,3 +699,27 @@ TEST(GameDataFormat, ALargeGraphReadsBackTheSameAndEachStageOutlivesTheRest) {
   back.reset();
   EXPECT_EQ(*last, *expected.stages.back());
 }
+
+// Stages far smaller in the file than the reader guesses from its size (no saved steps, short
+// names) overflow the first block into the next ones: every stage still reads back in order, and
+// one from a later block outlives the graph.
+TEST(GameDataFormat, StagesBeyondTheGuessedCountReadBackInOrder) {
+  GameData g;
+  for (int i = 0; i < 5000; ++i) {
+    auto s = std::make_shared<StageData>();
+    s->name = std::to_string(i % 7);
+    s->level = i;
+    s->saveStep.reset();
+    g.stages.push_back(s);
+  }
+  const auto bytes = GameDataFormat::Write(g);
+  ASSERT_LT(bytes.size(), g.stages.size() * 100) << "the stages are meant to be dense";
+  std::string error;
+  auto back = GameDataFormat::Read(bytes, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(GameDataFormat::ToCanonicalJson(*back), GameDataFormat::ToCanonicalJson(g));
+  const std::shared_ptr<StageData> last = back->stages.back();
+  back.reset();
+  EXPECT_EQ(last->level, 4999);
+  EXPECT_EQ(last->name, "1");
+}
