@@ -58,7 +58,10 @@ void StateStore::Clear() {
 }
 
 StateStore& DetachedStates() {
-  static StateStore store;
+  // Never destroyed: class-level statics made before its first use (a `static inline`
+  // notification) reach it from their destructors at exit, after a function-local store would
+  // already be gone.
+  static StateStore& store = *new StateStore;
   return store;
 }
 }  // namespace detail
