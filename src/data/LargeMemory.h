@@ -1,15 +1,13 @@
 #pragma once
-// Memory for the save file reader's large tables, the stage records of a big file, and the
-// writer's buffer.
+// Memory for the save file reader's large tables and the stage records of a big file.
 //
 // A request of kLargeBytes or more gets a mapping of its own, asked to be backed by 2 MB pages
 // where the system has them (Linux): made of 4 KB pages, the 40 MB a 100,000-stage file is read
 // into take some 10,000 page faults, which cost more than reading it. Smaller requests (every
 // real save file: a few hundred stages) come from the ordinary heap, so a small load keeps its
-// small footprint. The memory goes back to the system as soon as it is freed. The writer's
-// buffer (GameDataFormat::Bytes) comes from here too: a large save is written into memory the
-// heap has not held before (the game saves from a heap holding no earlier save's bytes), where
-// each of a large buffer's small pages would be faulted in and zeroed.
+// small footprint. The memory goes back to the system as soon as it is freed. (The writer's
+// buffer stays on the heap: it is one block the allocator keeps for the next save, where a
+// mapping of its own would be new, and zeroed, every time.)
 
 #include <cstddef>
 
