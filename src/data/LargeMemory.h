@@ -7,7 +7,9 @@
 // real save file: a few hundred stages) come from the ordinary heap, so a small load keeps its
 // small footprint. The memory goes back to the system as soon as it is freed. (The writer's
 // buffer stays on the heap: it is one block the allocator keeps for the next save, where a
-// mapping of its own would be new, and zeroed, every time.)
+// mapping of its own would be new, and zeroed, every time. Even a first save into a fresh heap
+// is slower on large pages: each 2 MB page is zeroed whole before the writer reaches it, where
+// a small page is zeroed just before it is filled, while it is still in the cache.)
 
 #include <cstddef>
 
