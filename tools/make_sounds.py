@@ -3,8 +3,9 @@
 effects, voices.txt for the hint-and-drag levels' voice lines).
 
 Every clip is a sum of layers (oscillators, noise, note sequences) shaped by envelopes,
-pitch sweeps and filters, written as 16-bit mono WAV under assets/. Only the Python standard
-library is used, so anyone can regenerate the clips:
+pitch sweeps and filters, rendered as 16-bit mono and encoded as Ogg Vorbis under assets/ with
+Debian's oggenc (vorbis-tools) at a fixed stream serial, so the same recipe always gives the same
+bytes. Python 3 standard library plus oggenc:
 
     python3 tools/make_sounds.py                  # every clip of the recipe file
     python3 tools/make_sounds.py Button choc_mun  # only these clips
@@ -13,7 +14,7 @@ library is used, so anyone can regenerate the clips:
 
 Recipe syntax (one clip per block; '#' after a space starts a comment; quote paths with spaces):
 
-    clip Sounds/GamePlay/choc_mun      # output path under assets/, without ".wav"
+    clip Sounds/GamePlay/choc_mun      # output path under assets/, without ".ogg"
       length 0.25                      # optional: cut or pad the clip to this many seconds
       gain 0.8                         # optional: peak level after normalising (default 0.8)
       loop                             # optional: crossfade the tail into the head (seamless)
@@ -41,11 +42,15 @@ import random
 import re
 import shlex
 import struct
+import subprocess
 import sys
+import tempfile
 import wave
 import zlib
 
 RATE = 22050
+QUALITY = 4    # oggenc -q: short clicks keep their edge and voices stay clean
+SERIAL = 1723  # fixed Ogg stream serial: the same recipe gives the same bytes
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RECIPES = os.path.join(ROOT, "tools", "sounds")
 ASSETS = os.path.join(ROOT, "assets")
@@ -462,12 +467,34 @@ def wav_bytes(samples: list[float]) -> bytes:
     return out.getvalue()
 
 
-def write_wav(path: str, samples: list[float]) -> None:
+def ogg_bytes(clip: Clip, samples: list[float]) -> bytes:
+    """The clip as the bytes of an Ogg Vorbis file (oggenc over the WAV)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "clip.wav")
+        ogg = os.path.join(tmp, "clip.ogg")
+        with open(wav, "wb") as f:
+            f.write(wav_bytes(samples))
+        try:
+            run = subprocess.run(["oggenc", "-Q", "-q", str(QUALITY), "-s", str(SERIAL), "-o", ogg, wav],
+                                 capture_output=True, text=True)
+        except FileNotFoundError:
+            raise RecipeError("oggenc is not installed (Debian package vorbis-tools)")
+        if run.returncode != 0:
+            raise RecipeError(f"{clip.where}: oggenc failed on {clip.path}: {run.stderr.strip()}")
+        with open(ogg, "rb") as f:
+            return f.read()
+
+
+def write_clip(path: str, data: bytes) -> None:
     os.makedirs(os.path.dirname(path), exist_ok=True)
     tmp = path + ".tmp"
     with open(tmp, "wb") as f:
-        f.write(wav_bytes(samples))
+        f.write(data)
     os.replace(tmp, path)
+    # A WAV left from before the clips were Ogg would load as a second clip of the same name.
+    old = path[:-len(".ogg")] + ".wav"
+    if os.path.exists(old):
+        os.remove(old)
 
 
 def main(argv: list[str]) -> int:
@@ -499,19 +526,23 @@ def main(argv: list[str]) -> int:
         total, differ = 0, 0
         for clip in chosen:
             samples = render_clip(clip)
-            size = 44 + 2 * len(samples)
-            total += size
-            path = os.path.join(args.out, clip.path + ".wav")
+            data = ogg_bytes(clip, samples)
+            total += len(data)
+            path = os.path.join(args.out, clip.path + ".ogg")
             if args.check:
                 old = open(path, "rb").read() if os.path.exists(path) else None
-                if old != wav_bytes(samples):
-                    print(f"make_sounds: {clip.path}.wav differs from what {clip.where} gives "
+                if old != data:
+                    print(f"make_sounds: {clip.path}.ogg differs from what {clip.where} gives "
                           "(run tools/make_sounds.py)", file=sys.stderr)
                     differ += 1
+                if os.path.exists(path[:-len(".ogg")] + ".wav"):
+                    print(f"make_sounds: {clip.path}.wav is left from before the clips were Ogg "
+                          "(run tools/make_sounds.py, or delete it)", file=sys.stderr)
+                    differ += 1
                 continue
-            print(f"{clip.path + '.wav':52s} {len(samples) / RATE:5.2f} s {size // 1024:4d} KiB")
+            print(f"{clip.path + '.ogg':52s} {len(samples) / RATE:5.2f} s {len(data) // 1024:4d} KiB")
             if not args.list:
-                write_wav(path, samples)
+                write_clip(path, data)
         if args.check:
             return 1 if differ else 0
         print(f"{len(chosen)} clips, {total // 1024} KiB")

@@ -1,12 +1,22 @@
 #pragma once
-// A streamed clip decoded whole at once, the reference the tests compare the stream with.
+// A streamed clip decoded whole at once, the reference the tests compare the stream with, and
+// the bytes of a sound file, for tests that damage a copy of one.
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/VorbisDecoder.h"
 
 namespace testing_support {
+
+inline std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 inline std::vector<float> DecodeWhole(const engine::AudioClip& clip) {
   auto dec = clip.OpenDecoder();

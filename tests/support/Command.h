@@ -14,6 +14,8 @@ CommandResult RunCommand(const std::string& command);
 
 // Whether python3 runs on this machine (the tools' tests skip without it).
 inline bool HavePython() { return RunCommand("python3 --version").status == 0; }
+// Whether python3 and oggenc (vorbis-tools) both run: the sound and music generators need them.
+inline bool HaveOggTools() { return HavePython() && RunCommand("oggenc --version").status == 0; }
 // The path in single quotes, for a shell command line.
 std::string Quoted(const std::string& path);
 

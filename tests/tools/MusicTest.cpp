@@ -27,8 +27,6 @@ using testing_support::CommandResult;
 using testing_support::Quoted;
 using testing_support::RunCommand;
 
-bool HaveTools() { return RunCommand("python3 --version").status == 0 && RunCommand("oggenc --version").status == 0; }
-
 using testing_support::DecodeWhole;
 
 class MusicTest : public testing_support::EngineTest {};
@@ -36,7 +34,7 @@ class MusicTest : public testing_support::EngineTest {};
 }  // namespace
 
 TEST_F(MusicTest, ScoresReproduceTheCommittedTracks) {
-  if (!HaveTools()) GTEST_SKIP() << "python3 or oggenc (vorbis-tools) is not installed";
+  if (!testing_support::HaveOggTools()) GTEST_SKIP() << "python3 or oggenc (vorbis-tools) is not installed";
   const CommandResult run = RunCommand("python3 " + Quoted(MusicTool().string()) + " --check");
   EXPECT_EQ(run.status, 0) << run.output;
 }
@@ -71,7 +69,7 @@ TEST_F(MusicTest, EveryTrackDecodesAndLoopsWithoutASeam) {
 }
 
 TEST(MusicTool, BrokenScoresNameTheFileAndLine) {
-  if (!HaveTools()) GTEST_SKIP() << "python3 or oggenc (vorbis-tools) is not installed";
+  if (!testing_support::HaveOggTools()) GTEST_SKIP() << "python3 or oggenc (vorbis-tools) is not installed";
   testing_support::TempDir dir;
   struct Case {
     const char* score;

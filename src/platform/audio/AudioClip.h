@@ -1,13 +1,14 @@
 #pragma once
-// A sound: either decoded PCM (interleaved 16-bit integers as read from a WAV file, or floats
-// made in code), or a streamed clip that keeps its Ogg Vorbis file compressed and is decoded
-// piece by piece while it plays (music: ".ogg" files). Both know their channel count, sample
+// A sound: either decoded PCM (interleaved 16-bit integers as read from a WAV file or decoded
+// from a short Ogg Vorbis file, or floats made in code), or a streamed clip that keeps its Ogg Vorbis file compressed and is decoded
+// piece by piece while it plays (music: ".ogg" files longer than kWholeDecodeSeconds). Both know their channel count, sample
 // rate and length. Clips are immutable once made, so the mixer may read them from the audio
 // device's thread while the game holds them too. `name` (from Asset) is the file name without
 // extension, as the game looks clips up; callers may rename a clip they own.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ class AudioClip : public Asset {
   // the bytes are not a playable Vorbis stream.
   static std::shared_ptr<AudioClip> FromOggVorbis(std::string name, std::vector<uint8_t> bytes,
                                                   std::string* error = nullptr);
+  // An Ogg Vorbis file's clip as the ".ogg" loader makes it: decoded whole to 16-bit PCM when it
+  // lasts at most kWholeDecodeSeconds (effects, voices), else streamed over a copy of the bytes
+  // (music). nullptr, with the reason in `error`, when the file is not playable or is damaged
+  // anywhere in the decoded part.
+  static std::shared_ptr<AudioClip> DecodeOggVorbis(std::string name, std::span<const uint8_t> bytes,
+                                                    std::string* error = nullptr);
+  static constexpr int kWholeDecodeSeconds = 10;
   // A sine tone, for tests and placeholders.
   static std::shared_ptr<AudioClip> Tone(std::string name, float seconds, float hz = 440, int sampleRate = 22050,
                                          float amplitude = 0.5f);

@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The whole track decoded at once, the way the stream must reproduce it.
 using testing_support::DecodeWhole;
 
@@ -164,7 +159,7 @@ TEST_F(AudioStreamTest, WithoutADeviceAStreamOnlyMovesItsPlayhead) {
 class DamagedMusicTest : public testing_support::EngineTest {
  protected:
   DamagedMusicTest() {
-    const auto good = ReadBytes(testing_support::AssetsDir() / "tracks" / "home.ogg");
+    const auto good = testing_support::FileBytes(testing_support::AssetsDir() / "tracks" / "home.ogg");
     const fs::path tracks = assets_.path() / "tracks";
     fs::create_directories(tracks);
     auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {

@@ -156,14 +156,3 @@ TEST(WavDecoder, WriteThenLoadGivesTheSameSamples) {
   EXPECT_EQ(clip->int16Data(), samples);
   EXPECT_EQ(clip->frequency(), 44100);
 }
-
-TEST(WavDecoder, TheGeneratedGameClipsDecode) {
-  Log::Capture log;
-  for (const char* file : {"Sounds/Button.wav", "Sounds/GamePlay/xit_nuoc.wav", "Sounds/GamePlay/dem_nguoc_3s.wav"}) {
-    auto clip = WavDecoder::Load(testing_support::AssetsDir() / file);
-    ASSERT_TRUE(clip) << file;
-    EXPECT_EQ(clip->channels(), 1) << file;
-    EXPECT_GT(clip->length(), 0.05f) << file;
-  }
-  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
-}
