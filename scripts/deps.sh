@@ -15,7 +15,7 @@ packages=(
   libsdl2-dev                                         # window, input, audio device
   libstb-dev                                          # PNG reading, fonts (stb_truetype)
   python3                                             # tools/ content generators
-  vorbis-tools                                        # oggenc: tools/make_music.py encodes the music tracks
+  vorbis-tools                                        # oggenc: tools/make_music.py and tools/make_sounds.py encode the music, effects and voices
   xvfb xdotool                                        # window test: a real X server and real X input events
   mono-mcs mono-runtime                               # a real BinaryFormatter checks the save file
   libcurl4-openssl-dev                                # HTTP downloads of pictures (FileExtend::DOLoadTexture)
