@@ -33,11 +33,14 @@ phase() {  # phase NAME: ends the phase before (prints its CPU time) and starts 
 }
 
 phase "build (default)"
-# On CI (CI=true) the normal build keeps line tables only (-g1): backtraces keep their file and
-# line, and the compilers spend a third less. A developer's tree keeps its full debug info.
+# On CI (CI=true) the normal build is there to run the window and external tests and to prove
+# that the game and the benchmarks build with gcc; how fast its code runs is not what it tests.
+# So it is optimised for debugging (-Og, half the compilers' time of -O2; the rasteriser keeps
+# its own -O3) and keeps line tables only (-g1), so backtraces keep their file and line. A
+# developer's tree keeps -O2 and its full debug info.
 default_flags=()
 if [[ ${CI:-} == true ]]; then
-  default_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+  default_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG")
 fi
 cmake --preset default "${default_flags[@]}" >/dev/null
 cmake --build --preset default -j "$jobs" --target lumora_plain_tests lumora_bench

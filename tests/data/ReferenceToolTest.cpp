@@ -84,7 +84,9 @@ class ReferenceTool : public ::testing::TestWithParam<Checker (*)()> {
     std::string out;
     ASSERT_EQ(Run("read '" + path.string() + "'", out), 0) << what << ": " << out;
     EXPECT_EQ(out, json) << what;
-    if (checker_.hasDump) EXPECT_EQ(Run("dump '" + path.string() + "'", out), 0) << what << ": " << out;
+    if (checker_.hasDump) {
+      EXPECT_EQ(Run("dump '" + path.string() + "'", out), 0) << what << ": " << out;
+    }
   }
 
   Checker checker_;
@@ -115,7 +117,7 @@ GameData Graph(int stages) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Checkers, ReferenceTool, ::testing::Values(&Own, &Shared),
-                         [](const auto& info) { return std::string(info.param().name); });
+                         [](const auto& param) { return std::string(param.param().name); });
 
 TEST_P(ReferenceTool, FilesThisGameWritesLoadInBinaryFormatter) {
   for (int n : {0, 1, 3, 17, 300}) {

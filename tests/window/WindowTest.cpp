@@ -171,8 +171,10 @@ class WindowTest : public ::testing::Test {
     std::vector<std::string> all{program_.string()};
     all.insert(all.end(), args.begin(), args.end());
     // The system's GL and X libraries keep memory until exit; in a sanitizer build that is
-    // not this program's leak.
-    game_ = Spawn(all, {"DISPLAY=" + display_, "ASAN_OPTIONS=detect_leaks=0"}, log);
+    // not this program's leak. Under Xvfb GL is Mesa's software renderer, which would start a
+    // drawing thread per core for a window this small: it draws on the game's own thread
+    // (half the test's CPU time, and nothing else running beside the game's frames).
+    game_ = Spawn(all, {"DISPLAY=" + display_, "ASAN_OPTIONS=detect_leaks=0", "LP_NUM_THREADS=0"}, log);
     ASSERT_GT(game_, 0);
   }
   // Starts the whole game (its main scene) with `args`, saving under `data`, with no app-open
@@ -322,9 +324,9 @@ TEST_F(WindowTest, FromTheSplashToTheFirstStepOfTheFirstLevel) {
   // step is done and saved.
   const int spots[10][2] = {{198, 390}, {270, 364}, {342, 390}, {171, 480}, {369, 480},
                             {180, 552}, {360, 552}, {225, 596}, {315, 596}, {270, 516}};
-  auto stepSaved = [&](const fs::path& data) {
+  auto stepSaved = [&](const fs::path& folder) {
     const fs::path dump = dir_.path() / "dump.json";
-    pid_t tool = Spawn({program_.string(), "save", "dump", (data / "GameData.gd").string()}, {}, dump);
+    pid_t tool = Spawn({program_.string(), "save", "dump", (folder / "GameData.gd").string()}, {}, dump);
     if (tool <= 0 || WaitFor(tool, std::chrono::seconds(10)) != 0) return false;
     return std::regex_search(ReadFile(dump), std::regex(R"("saveStep"\s*:\s*\[\s*\{\s*"index"\s*:\s*0)"));
   };
