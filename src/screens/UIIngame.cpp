@@ -1,5 +1,7 @@
 #include "screens/UIIngame.h"
 
+#include <cmath>
+
 #include "audio/SoundManager.h"
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
@@ -422,6 +424,16 @@ engine::Vector2 UIIngame::CanvasPointOf(engine::Vector2 world) const {
   return local;
 }
 
+// The hand goes in whole pixels of the screen: moved by whole pixels, its picture is the same,
+// so it is sampled once on its way instead of every frame.
+void UIIngame::PlaceHand(engine::RectTransform& pointer, engine::Vector2 at) {
+  const engine::Transform* parent = pointer.transform()->parent();
+  const engine::Vector3 pixels = parent ? parent->lossyScale() : engine::Vector3{1, 1, 1};
+  auto snap = [](float v, float perUnit) { return perUnit > 0 ? std::round(v * perUnit) / perUnit : v; };
+  pointer.anchoredPosition = {snap(at.x, pixels.x), snap(at.y, pixels.y)};
+  pointer.Apply();
+}
+
 void UIIngame::HideHand() {
   if (finishMove.valid()) finishMove.Kill();
   finishMove = {};
@@ -436,16 +448,11 @@ void UIIngame::ShowTutorialHandler(const std::any& payload) {
   const engine::Vector2 from = CanvasPointOf((*positions)[0]);
   const engine::Vector2 to = CanvasPointOf((*positions)[1]);
   pointer->gameObject()->SetActive(true);
-  pointer->anchoredPosition = from;
-  pointer->Apply();
+  PlaceHand(*pointer, from);
   auto move = [pointer](engine::Vector2 target) {
     return engine::Tweens::To<engine::Vector2>(
         pointer, [pointer] { return pointer->anchoredPosition; },
-        [pointer](const engine::Vector2& v) {
-          pointer->anchoredPosition = v;
-          pointer->Apply();
-        },
-        target, kHandMove);
+        [pointer](const engine::Vector2& v) { PlaceHand(*pointer, v); }, target, kHandMove);
   };
   finishMove = engine::Tweens::NewSequence();
   finishMove.Append(move(to)).AppendInterval(0.3f).Append(move(from)).AppendInterval(0.3f);

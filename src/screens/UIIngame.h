@@ -113,6 +113,7 @@ class UIIngame : public engine::Component {
   void OnBackfillFailed();
   engine::Routine InterBetweenSteps();
   engine::Vector2 CanvasPointOf(engine::Vector2 world) const;
+  static void PlaceHand(engine::RectTransform& pointer, engine::Vector2 at);
   void HideHand();
   void ShowTitle();
   engine::LanguageSubscription languageChanged_;

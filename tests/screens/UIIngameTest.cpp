@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/EventDispatcher.h"
 #include "data/DataManager.h"
 #include "model/SelectItemInfo.h"
@@ -318,10 +320,17 @@ TEST_F(UIIngameTest, TheHintIsFreeOnLevelTwoWhileStageTwoIsLocked) {
 }
 
 TEST_F(UIIngameTest, TheHandShowsTheWayUntilTheTutorialEnds) {
+  // Two screen pixels to a unit of the HUD: the hand goes in whole pixels all the way.
+  hud_->transform()->SetLocalScale({2, 2, 1});
   Post(EventID::ShowTutorial, std::vector<engine::Vector2>{{0, 0}, {1, 2}});
   EXPECT_TRUE(hud_->hand->gameObject()->activeSelf());
   const engine::Vector2 start = hud_->hand->anchoredPosition;
-  Seconds(0.5);
+  for (int i = 0; i < 10; ++i) {
+    Seconds(0.05);
+    const engine::Vector2 at = hud_->hand->anchoredPosition * 2.0f;
+    EXPECT_EQ(at.x, std::round(at.x)) << i;
+    EXPECT_EQ(at.y, std::round(at.y)) << i;
+  }
   EXPECT_NE(hud_->hand->anchoredPosition, start);
   Post(EventID::ShowTutorial, std::vector<engine::Vector2>{});
   EXPECT_FALSE(hud_->hand->gameObject()->activeSelf());

@@ -877,10 +877,11 @@ void Rasteriser::KeepCached(const DrawCommand& command, uint64_t key, const Draw
   if (command.kind != DrawCommand::Kind::Triangles || !image) return;
   if (auto it = facts_.find(image->id()); it != facts_.end()) it->second.lastUsed = frame_;
   if (!command.screenSpace) return;
-  if (auto it = stamps_.find(key); it != stamps_.end()) {
+  const uint64_t stampKey = Place(command, key).key;
+  if (auto it = stamps_.find(stampKey); it != stamps_.end()) {
     it->second.lastUsed = frame_;
   } else {
-    stampable_.push_back(key);
+    stampable_.push_back(stampKey);
   }
 }
 
@@ -912,11 +913,12 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
   if (paint.uniform && paint.a == 0) return;
 
   const float tw = image ? static_cast<float>(image->width()) : 0, th = image ? static_cast<float>(image->height()) : 0;
+  Placed placed;  // a screen picture's origin: its vertices are stepped from there (exactly)
   auto screen = [&](int i) {
     const Vertex& v = vertices[static_cast<size_t>(i)];
     const Vector2 p = command.screenSpace ? v.position : view.WorldToScreen(v.position);
-    return ScreenVertex{p.x,
-                        p.y,
+    return ScreenVertex{p.x - static_cast<float>(placed.x),
+                        p.y - static_cast<float>(placed.y),
                         v.uv.x * tw - 0.5f,
                         v.uv.y * th - 0.5f,
                         std::clamp(v.color.r, 0.0f, 1.0f) * 255.0f,
@@ -936,10 +938,11 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
       flat = true;
     }
   }
+  if (image && !flat && paint.uniform && command.screenSpace) placed = Place(command, key ? *key : 0);
   if (key && image && !flat && paint.uniform && command.screenSpace) {
     Box make;
-    if (const Stamp* stamp = FindStamp(command, *key, &make)) {
-      Blit(*stamp);
+    if (const Stamp* stamp = FindStamp(placed, &make)) {
+      Blit(*stamp, placed.x, placed.y);
       return;
     }
     if (make.x1 > make.x0) {
@@ -953,7 +956,7 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
         if (std::isfinite(area) && std::fabs(area) >= 1e-9)
           PictureTriangle<Keep>(a, b, c, area, texels, paint, box, box.x0, target, false);
       }
-      Blit(MakeStamp(*key, make, kept));
+      Blit(MakeStamp(placed.key, make, kept), placed.x, placed.y);
       return;
     }
   }
@@ -970,7 +973,9 @@ void Rasteriser::DrawTriangles(const DrawCommand& command, const FrameView& view
       continue;
     }
     if (paint.uniform) {
-      PictureTriangle<Over>(a, b, c, area, texels, paint, clip, own.x0, {pixels_.data(), width_, 0, 0}, true);
+      const ClipBox from{clip.x0 - placed.x, clip.y0 - placed.y, clip.x1 - placed.x, clip.y1 - placed.y};
+      PictureTriangle<Over>(a, b, c, area, texels, paint, from, own.x0 - placed.x,
+                            {pixels_.data(), width_, -placed.x, -placed.y}, true);
       continue;
     }
     const double inv = 1.0 / area;
@@ -1002,8 +1007,68 @@ constexpr size_t kStampBudgetScreens = 2;  // all stamps together hold at most t
 
 }  // namespace
 
-const Rasteriser::Stamp* Rasteriser::FindStamp(const DrawCommand& command, uint64_t key, Box* make) {
+Rasteriser::Placed Rasteriser::Place(const DrawCommand& command, uint64_t key) const {
+  Placed placed;
+  placed.key = key;
+  // One quad of two triangles side by side: no pixel is drawn twice, so keeping what each
+  // pixel gets is the same as blending it.
+  static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+  const std::vector<Vertex>& vertices = command.vertices;
+  if (!command.texture || vertices.size() != 4 || command.indices.size() != 6 ||
+      !std::equal(command.indices.begin(), command.indices.end(), kQuad))
+    return placed;
+  auto side = [&](int i) {
+    const Vector2 p = vertices[0].position, q = vertices[2].position, r = vertices[static_cast<size_t>(i)].position;
+    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+  };
+  if (!(side(1) * side(3) < 0)) return placed;
+  float left = vertices[0].position.x, right = left, top = vertices[0].position.y, bottom = top;
+  for (const Vertex& v : vertices) {
+    left = std::min(left, v.position.x), right = std::max(right, v.position.x);
+    top = std::min(top, v.position.y), bottom = std::max(bottom, v.position.y);
+  }
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return placed;
+  // Every pixel centre the quad holds lies in its bounds; a pixel more on each side is spare.
+  const ClipBox clip = ClipFor(command, {0, 0, width_, height_});
+  if (left >= 1 && top >= 1 && right < static_cast<float>(width_) && bottom < static_cast<float>(height_)) {
+    // Each corner less a whole number between 1 and itself is exact in float, so the same
+    // shape moved by whole pixels has the very same corners from its origin and is drawn to
+    // the very same pixels.
+    const int x = static_cast<int>(left), y = static_cast<int>(top);
+    const Box box{-1, -1, static_cast<int>(right - static_cast<float>(x)) + 2,
+                  static_cast<int>(bottom - static_cast<float>(y)) + 2};
+    if (x + box.x0 >= clip.x0 && y + box.y0 >= clip.y0 && x + box.x1 <= clip.x1 && y + box.y1 <= clip.y1) {
+      uint64_t h = 0x51ED270B27A3F5C1ull;
+      auto word = [&h](uint64_t w) {
+        h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+      };
+      word(command.texture->id());
+      word(command.texture->version());
+      for (const Vertex& v : vertices) {
+        const float shape[8] = {v.position.x - static_cast<float>(x), v.position.y - static_cast<float>(y), v.uv.x,
+                                v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a};
+        for (int i = 0; i < 8; i += 2) {
+          uint64_t pair;
+          std::memcpy(&pair, shape + i, 8);
+          word(pair);
+        }
+      }
+      placed.key = h, placed.x = x, placed.y = y, placed.box = box;
+      return placed;
+    }
+  }
+  const float w = static_cast<float>(width_) + 1, h = static_cast<float>(height_) + 1;
+  placed.box = {std::max(clip.x0, static_cast<int>(std::clamp(left, -1.0f, w)) - 1),
+                std::max(clip.y0, static_cast<int>(std::clamp(top, -1.0f, h)) - 1),
+                std::min(clip.x1, static_cast<int>(std::clamp(right, -1.0f, w)) + 2),
+                std::min(clip.y1, static_cast<int>(std::clamp(bottom, -1.0f, h)) + 2)};
+  return placed;
+}
+
+const Rasteriser::Stamp* Rasteriser::FindStamp(const Placed& placed, Box* make) {
   *make = {};
+  const uint64_t key = placed.key;
   if (auto it = stamps_.find(key); it != stamps_.end()) {
     if (it->second.surfaceWidth == width_ && it->second.surfaceHeight == height_) {
       it->second.lastUsed = frame_;
@@ -1018,32 +1083,8 @@ const Rasteriser::Stamp* Rasteriser::FindStamp(const DrawCommand& command, uint6
     stampable_.push_back(key);
     return nullptr;
   }
-  // One quad of two triangles side by side: no pixel is drawn twice, so keeping what each
-  // pixel gets is the same as blending it.
-  static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
-  const std::vector<Vertex>& vertices = command.vertices;
-  if (vertices.size() != 4 || command.indices.size() != 6 ||
-      !std::equal(command.indices.begin(), command.indices.end(), kQuad))
-    return nullptr;
-  auto side = [&](int i) {
-    const Vector2 p = vertices[0].position, q = vertices[2].position, r = vertices[static_cast<size_t>(i)].position;
-    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
-  };
-  if (!(side(1) * side(3) < 0)) return nullptr;
-  float left = vertices[0].position.x, right = left, top = vertices[0].position.y, bottom = top;
-  for (const Vertex& v : vertices) {
-    left = std::min(left, v.position.x), right = std::max(right, v.position.x);
-    top = std::min(top, v.position.y), bottom = std::max(bottom, v.position.y);
-  }
-  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return nullptr;
-  // Every pixel centre the quad holds lies in its bounds; a pixel more on each side is spare.
-  const ClipBox clip = ClipFor(command, {0, 0, width_, height_});
-  const float w = static_cast<float>(width_) + 1, h = static_cast<float>(height_) + 1;
-  const Box box{std::max(clip.x0, static_cast<int>(std::clamp(left, -1.0f, w)) - 1),
-                std::max(clip.y0, static_cast<int>(std::clamp(top, -1.0f, h)) - 1),
-                std::min(clip.x1, static_cast<int>(std::clamp(right, -1.0f, w)) + 2),
-                std::min(clip.y1, static_cast<int>(std::clamp(bottom, -1.0f, h)) + 2)};
-  if (box.x1 <= box.x0 || box.y1 <= box.y0) return nullptr;
+  const Box& box = placed.box;
+  if (box.empty()) return nullptr;
   const size_t area = static_cast<size_t>(box.x1 - box.x0) * static_cast<size_t>(box.y1 - box.y0);
   if (stampWords_ + area > kStampBudgetScreens * pixels_.size()) return nullptr;
   *make = box;
@@ -1073,15 +1114,16 @@ const Rasteriser::Stamp& Rasteriser::MakeStamp(uint64_t key, const Box& box, con
   return stamps_[key] = std::move(stamp);
 }
 
-void Rasteriser::Blit(const Stamp& stamp) {
+void Rasteriser::Blit(const Stamp& stamp, int x, int y) {
   // Runs go row by row, top first: only the rows and columns of the pass's rectangle.
-  auto run = std::lower_bound(stamp.runs.begin(), stamp.runs.end(), clipTo_.y0,
-                              [](const Stamp::Run& r, int y) { return r.y < y; });
-  for (; run != stamp.runs.end() && run->y < clipTo_.y1; ++run) {
-    const int x0 = std::max(run->x, clipTo_.x0), x1 = std::min(run->x + run->count, clipTo_.x1);
+  auto run = std::lower_bound(stamp.runs.begin(), stamp.runs.end(), clipTo_.y0 - y,
+                              [](const Stamp::Run& r, int row) { return r.y < row; });
+  for (; run != stamp.runs.end() && run->y + y < clipTo_.y1; ++run) {
+    const int first = run->x + x;
+    const int x0 = std::max(first, clipTo_.x0), x1 = std::min(first + run->count, clipTo_.x1);
     if (x1 <= x0) continue;
-    uint32_t* row = pixels_.data() + static_cast<size_t>(run->y) * static_cast<size_t>(width_) + x0;
-    const uint32_t* src = stamp.words.data() + run->at + (x0 - run->x);
+    uint32_t* row = pixels_.data() + static_cast<size_t>(run->y + y) * static_cast<size_t>(width_) + x0;
+    const uint32_t* src = stamp.words.data() + run->at + (x0 - first);
     if (run->opaque) {
       std::memcpy(row, src, static_cast<size_t>(x1 - x0) * 4);
     } else {

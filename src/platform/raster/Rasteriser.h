@@ -14,8 +14,9 @@
 //   vertex colour: rgb = src.rgb * a + dst.rgb * (1 - a), alpha = a + dst.alpha * (1 - a).
 // - Clip rectangles in pixels; text through FontLibrary (stb_truetype), tinted.
 // - Work not done twice: the frame's first commands that stayed the same come back from last
-//   frame's buffer; a screen picture the same as last frame (the HUD's buttons and panels) is
-//   stamped: what it puts on each pixel is kept, so later frames only blend it. Triangles
+//   frame's buffer; a screen picture the same as last frame (the HUD's buttons and panels), or
+//   only moved by whole pixels (the pointing hand), is stamped: what it puts on each pixel is
+//   kept, so later frames only blend it. Triangles
 //   reaching past the surface's sides step only through the rows of their part on it.
 // - Only what changed is drawn again: the buffer keeps the last frame, and each frame's list is
 //   matched with the last one's (every command by a hash of all that decides its pixels:
@@ -100,9 +101,10 @@ class Rasteriser : public RenderBackend {
     int64_t lastUsed = 0;
   };
   const PictureFacts& Facts(const Image& image);
-  // A screen picture drawn unchanged frame after frame (the HUD's buttons and panels): what it
-  // puts on each pixel, sampled and tinted once, then only blended. Rows of runs of the pixels
-  // it does not leave alone; opaque runs are copied.
+  // A screen picture drawn unchanged frame after frame (the HUD's buttons and panels), or only
+  // moved by whole pixels: what it puts on each pixel, sampled and tinted once, then only
+  // blended. Rows of runs of the pixels it does not leave alone, from its origin; opaque runs
+  // are copied.
   struct Stamp {
     struct Run {
       int x, y, count;
@@ -132,12 +134,23 @@ class Rasteriser : public RenderBackend {
   void Fill(const Box& box, uint32_t word);
   const TextBitmap* TextOf(const DrawCommand& command, const FrameView& view, TextPlacement& place,
                            CachedText** cached = nullptr);
+  // Where a screen picture's quad is drawn from. One lying wholly inside the surface and its
+  // clip is drawn from the whole pixel its top-left corner lies in (`x`, `y`): its pixels then
+  // depend only on where it lies within that pixel, so moved by whole pixels (the pointing
+  // hand on its way) it is the same stamp put elsewhere. Any other is drawn where it lies (0, 0).
+  struct Placed {
+    uint64_t key = 0;  // its stamp's: the quad's shape from its origin, or the command's hash
+    int x = 0, y = 0;  // the origin on the surface
+    Box box;           // every pixel it may touch, from the origin; empty: not a quad
+  };
+  Placed Place(const DrawCommand& command, uint64_t key) const;
   // The stamp of a picture command, or null; then `make` is where to make one (the command was
   // the same last frame) or left empty.
-  const Stamp* FindStamp(const DrawCommand& command, uint64_t key, Box* make);
+  const Stamp* FindStamp(const Placed& placed, Box* make);
   // Rows of what each pixel of `box` gets (0 where the picture leaves it alone) into a stamp.
   const Stamp& MakeStamp(uint64_t key, const Box& box, const std::vector<uint32_t>& kept);
-  void Blit(const Stamp& stamp);
+  // The stamp with its origin at (x, y).
+  void Blit(const Stamp& stamp, int x, int y);
   // An opaque quad over the whole surface (one colour, or an opaque picture): what is drawn
   // before it is hidden.
   bool CoversSurface(const DrawCommand& command, const FrameView& view);

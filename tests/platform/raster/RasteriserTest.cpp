@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -406,6 +407,60 @@ TEST_F(RasteriserTest, ScreenPicturesThatStayTheSameLookAsIfDrawnAfresh) {
     Rasteriser fresh(fonts_);
     fresh.DrawFrame(list, view);
     EXPECT_TRUE(raster_.ToImage().pixels() == fresh.ToImage().pixels()) << "frame " << i;
+  }
+  EXPECT_TRUE(stamped);
+}
+
+// A screen picture moved by whole pixels (the pointing hand on its way) is the same stamp put
+// elsewhere: its pixels are the first place's moved, exactly what drawing it there afresh
+// gives; moved by a part of a pixel, cut by the surface or its clip, it is sampled where it lands.
+TEST_F(RasteriserTest, ScreenPicturesMovedByWholePixelsAreTheSamePixelsMoved) {
+  auto hand = std::make_shared<Image>(37, 41);
+  for (size_t i = 0; i < hand->pixels().size(); ++i)
+    hand->MutablePixels()[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+  FrameView view;
+  view.width = 100, view.height = 100;
+  struct Place {
+    float x, y;
+    bool clipped;
+  };
+  // Shrunk to 17.3 x 19.6 pixels from a corner inside a pixel; then whole pixels on, a part of
+  // a pixel on, past the surface's side, back, inside a clip and across it.
+  const Place places[] = {{20.3f, 30.7f, false}, {20.3f, 30.7f, false}, {27.3f, 41.7f, false},
+                          {59.3f, 12.7f, false}, {59.55f, 12.7f, false}, {88.3f, 70.7f, false},
+                          {27.3f, 41.7f, false}, {30.3f, 44.7f, true},   {40.3f, 44.7f, true}};
+  std::vector<uint32_t> first;  // the picture's pixels at the first place, from its corner pixel
+  const auto pixelsAt = [](const Image& image, int x0, int y0) {
+    std::vector<uint32_t> out;
+    for (int y = y0 - 1; y < y0 + 22; ++y)
+      for (int x = x0 - 1; x < x0 + 20; ++x) {
+        uint32_t w;
+        std::memcpy(&w, image.PixelAt(x, y), 4);
+        out.push_back(w);
+      }
+    return out;
+  };
+  bool stamped = false;
+  for (size_t i = 0; i < std::size(places); ++i) {
+    const Place& at = places[i];
+    DrawList list;
+    const Vector2 ground[4] = {{0, 100}, {100, 100}, {100, 0}, {0, 0}};
+    list.AddQuad(ground, {0.2f, 0.3f, 0.4f, 1}, nullptr, true, 0, 0);
+    const Vector2 corners[4] = {{at.x, at.y + 19.6f}, {at.x + 17.3f, at.y + 19.6f}, {at.x + 17.3f, at.y}, {at.x, at.y}};
+    DrawCommand& quad = list.AddQuad(corners, {1, 0.9f, 0.8f, 0.7f}, hand, true, 0, 1);
+    quad.clipped = at.clipped;
+    quad.clip = {25, 40, 30, 40};
+    list.Sort();
+    raster_.DrawFrame(list, view);
+    stamped = stamped || raster_.cachedStamps() > 0;
+    Rasteriser fresh(fonts_);
+    fresh.SetDamageTracking(false);
+    fresh.DrawFrame(list, view);
+    const Image drawn = raster_.ToImage();
+    EXPECT_TRUE(drawn.pixels() == fresh.ToImage().pixels()) << "frame " << i;
+    if (i == 0) first = pixelsAt(drawn, 20, 30);
+    if (i == 2 || i == 3 || i == 6)
+      EXPECT_TRUE(pixelsAt(drawn, static_cast<int>(at.x), static_cast<int>(at.y)) == first) << "frame " << i;
   }
   EXPECT_TRUE(stamped);
 }
