@@ -14,6 +14,8 @@
 //     memory, so a round reuses the pages of the one before; a 10,000-stage graph then also
 //     stays in the cache between rounds, which a 100,000-stage one cannot. Kept to show the
 //     difference, not for the goals.
+// Every save and load case also counts the minor page faults of a round (page_faults): pages the
+// system had to hand out, and zero, while the clock ran.
 // BM_Memcpy is the floor for loading: the file's bytes copied once into memory already in use.
 //
 // Two more modes, each meant for a fresh process so that the peak it reports is the load's own:
@@ -75,34 +77,48 @@ void EmptyHeap() {
 
 enum Condition { kCold, kWarm };
 
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 void Save(benchmark::State& state, Condition condition) {
   const GameData g = Stages(static_cast<int>(state.range(0)));
   size_t bytes = 0;
+  long faults = 0, before = MinorFaults();
   for (auto _ : state) {
     auto out = GameDataFormat::Write(g);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
     state.PauseTiming();
-    out = {};
+    faults += MinorFaults() - before;
+    out = GameDataFormat::Bytes();  // released now, before the heap is emptied (`out = {}` would keep its memory)
     if (condition == kCold) EmptyHeap();
+    before = MinorFaults();
     state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["page_faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
 }
 
 // Loading only, as the reference tool times Deserialize: the graph of one round is freed while
 // the clock is stopped.
 void Load(benchmark::State& state, std::span<const uint8_t> bytes, Condition condition) {
+  long faults = 0, before = MinorFaults();
   for (auto _ : state) {
     auto g = GameDataFormat::Read(bytes);
     if (!g) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(g);
     state.PauseTiming();
+    faults += MinorFaults() - before;
     g.reset();
     if (condition == kCold) EmptyHeap();
+    before = MinorFaults();
     state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["page_faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
 }
 
 void BM_Save(benchmark::State& state) { Save(state, kCold); }
