@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/LargeMemory.h"
 #include "data/StageData.h"
 
 namespace lumora {
@@ -29,7 +30,9 @@ class GameDataFormat {
  public:
   // Bytes of a save file being made. Growing it leaves the new bytes as they are instead of
   // zeroing them first: the writer fills every one, and zeroing a large file's buffer costs
-  // as much as a quarter of writing it.
+  // as much as a quarter of writing it. A large buffer gets a mapping of its own on large pages
+  // (LargeMemory): the 23 MB of a 100,000-stage file are then a dozen page faults instead of
+  // 5,600; a real save (a few hundred stages) stays on the heap.
   template <class T>
   struct UninitializedAllocator : std::allocator<T> {
     template <class U>
@@ -39,6 +42,8 @@ class GameDataFormat {
     UninitializedAllocator() = default;
     template <class U>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}  // NOLINT: as std::allocator
+    T* allocate(size_t n) { return static_cast<T*>(LargeMemory::Allocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { LargeMemory::Free(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept {
       ::new (static_cast<void*>(p)) U;

@@ -1,15 +1,13 @@
 #pragma once
-// Memory for the save file reader's large tables and the stage records of a big file.
+// Memory for the save file's large blocks: the reader's tables and the stage records of a big
+// file, the writer's output and its table of saved steps.
 //
 // A request of kLargeBytes or more gets a mapping of its own, asked to be backed by 2 MB pages
 // where the system has them (Linux): made of 4 KB pages, the 40 MB a 100,000-stage file is read
-// into take some 10,000 page faults, which cost more than reading it. Smaller requests (every
-// real save file: a few hundred stages) come from the ordinary heap, so a small load keeps its
-// small footprint. The memory goes back to the system as soon as it is freed. (The writer's
-// buffer stays on the heap: it is one block the allocator keeps for the next save, where a
-// mapping of its own would be new, and zeroed, every time. Even a first save into a fresh heap
-// is slower on large pages: each 2 MB page is zeroed whole before the writer reaches it, where
-// a small page is zeroed just before it is filled, while it is still in the cache.)
+// into take some 10,000 page faults, which cost more than reading it (and the 23 MB such a file
+// is written into 5,600, which cost more than writing it). Smaller requests (every real save
+// file: a few hundred stages) come from the ordinary heap, so a small load or save keeps its
+// small footprint. The memory goes back to the system as soon as it is freed.
 
 #include <cstddef>
 

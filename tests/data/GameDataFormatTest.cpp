@@ -2,6 +2,7 @@
 // and damaged or hostile input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -722,4 +723,51 @@ TEST(GameDataFormat, StagesBeyondTheGuessedCountReadBackInOrder) {
   back.reset();
   EXPECT_EQ(last->level, 4999);
   EXPECT_EQ(last->name, "1");
+}
+
+// The writer takes a shorter way when the list's stages lie in memory in the order listed (no
+// stage can then be listed twice): the file is the same byte for byte either way. Some stages
+// carry long texts, so the output outgrows the room first reserved for it.
+TEST(GameDataFormat, TheFileDoesNotDependOnWhereTheStagesLieInMemory) {
+  constexpr int kStages = 3000;
+  auto make = [](int i) {
+    auto s = std::make_shared<StageData>();
+    s->name = "Level_" + std::to_string(i % 40);
+    s->id = "stage_" + std::to_string(i);
+    s->level = i;
+    s->unlockType = static_cast<lumora::UnlockType>(i % 5);
+    if (i % 3) s->background = "bg_" + std::to_string(i % 7);
+    if (i % 97 == 0) s->description = std::string(5000 + i, 'd');
+    if (i % 5 == 1) s->saveStep.emplace();
+    if (i % 5 >= 2) s->saveStep = std::vector<StageStepData>(static_cast<size_t>(i % 11), {i, i % 34});
+    return s;
+  };
+  auto isEmptySlot = [](int i) { return i % 50 == 7 || (i >= 1000 && i < 1300); };
+  // The same stages listed in the same order, lying in memory in that order or in the reverse.
+  auto graph = [&](bool ascending) {
+    std::vector<std::shared_ptr<StageData>> objects(kStages);
+    for (auto& o : objects) o = std::make_shared<StageData>();
+    std::sort(objects.begin(), objects.end(), [&](const auto& a, const auto& b) {
+      return ascending ? a.get() < b.get() : a.get() > b.get();
+    });
+    GameData g;
+    g.stages.resize(kStages);
+    for (int i = 0; i < kStages; ++i) {
+      if (isEmptySlot(i)) continue;
+      *objects[static_cast<size_t>(i)] = *make(i);
+      g.stages[static_cast<size_t>(i)] = objects[static_cast<size_t>(i)];
+    }
+    return g;
+  };
+  const GameData inOrder = graph(true);
+  const GameData reversed = graph(false);
+
+  const auto bytes = GameDataFormat::Write(inOrder);
+  EXPECT_TRUE(GameDataFormat::Write(reversed) == bytes);
+  std::string error;
+  const auto back = GameDataFormat::Read(bytes, &error);
+  ASSERT_TRUE(back) << error;
+  GameData stagesOnly = inOrder;  // empty slots are left out on reading
+  std::erase(stagesOnly.stages, nullptr);
+  EXPECT_EQ(GameDataFormat::ToCanonicalJson(*back), GameDataFormat::ToCanonicalJson(stagesOnly));
 }
