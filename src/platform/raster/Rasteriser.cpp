@@ -13,6 +13,12 @@
 #include <emmintrin.h>
 #define LUMORA_RASTER_SSE2 1
 #endif
+// On x86-64, where the machine has AVX2 (asked once at start), the blend of stored words goes
+// eight pixels at a time, with the same integer steps.
+#if defined(__x86_64__) && defined(__GNUC__) && LUMORA_RASTER_SSE2
+#include <immintrin.h>
+#define LUMORA_RASTER_AVX2 1
+#endif
 
 namespace engine {
 namespace {
@@ -412,9 +418,44 @@ void CopySpan(uint32_t* row, int n, const uint8_t* src, const Paint& paint) {
   }
 }
 
-// Words over the frame's pixels, each blended as Put does.
+#if LUMORA_RASTER_AVX2
+// BlendPair on four pixels (16-bit lanes, two in each 128-bit half).
+__attribute__((target("avx2"))) inline __m256i BlendQuad(__m256i dst, __m256i src) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF);
+  const __m256i s = _mm256_or_si256(src, _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255));
+  const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                                     _mm256_mullo_epi16(dst, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+  const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// BlendWords eight pixels at a time, with the same steps; returns how many it blended.
+__attribute__((target("avx2"))) int BlendWordsAvx2(uint32_t* row, const uint32_t* src, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+    const __m256i lo = BlendQuad(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero));
+    const __m256i hi = BlendQuad(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();  // before the library's own start-up may have run
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// Words over the frame's pixels, each blended as Put does (the see-through HUD over a changed
+// frame: its stamps' runs and its texts).
 void BlendWords(uint32_t* row, const uint32_t* src, int n) {
   int i = 0;
+#if LUMORA_RASTER_AVX2
+  if (kHasAvx2) i = BlendWordsAvx2(row, src, n);
+#endif
 #if LUMORA_RASTER_SSE2
   const __m128i zero = _mm_setzero_si128();
   for (; i + 4 <= n; i += 4) {
