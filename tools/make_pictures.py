@@ -28,8 +28,12 @@ import re
 import struct
 import sys
 import zlib
-from itertools import accumulate, repeat
-from operator import add, floordiv, mul, sub
+from operator import add, mul, sub
+
+try:
+    import numpy as np
+except ImportError:
+    sys.exit("make_pictures: needs NumPy (Debian's python3-numpy, which /usr/bin/python3 sees; scripts/deps.sh installs it)")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCES = os.path.join(ROOT, "tools", "pictures")
@@ -73,7 +77,7 @@ class Paint:
         self.kind = kind  # "solid", "linear", "radial"
         self.solid = solid  # premultiplied (r, g, b, a) ints 0..255
         self.coef = coef
-        self.lut = lut  # ([r...], [g...], [b...], [a...])
+        self.lut = lut  # 4 x LUT_SIZE array: r, g, b, a
 
 
 def premul_int(c, alpha):
@@ -81,29 +85,26 @@ def premul_int(c, alpha):
     return (round(c[0] * a * 255), round(c[1] * a * 255), round(c[2] * a * 255), round(a * 255))
 
 
+LUT_T = np.arange(LUT_SIZE) / (LUT_SIZE - 1)
+
+
 def gradient_lut(stops, alpha):
-    """stops: [(pos, (r, g, b, a))] sorted. Interpolates premultiplied colours."""
-    rs, gs, bs, as_ = [], [], [], []
-    pm = [(p, (c[0] * c[3], c[1] * c[3], c[2] * c[3], c[3])) for p, c in stops]
-    j = 0
-    for i in range(LUT_SIZE):
-        t = i / (LUT_SIZE - 1)
-        while j < len(pm) - 2 and t > pm[j + 1][0]:
-            j += 1
-        p0, c0 = pm[j]
-        p1, c1 = pm[min(j + 1, len(pm) - 1)]
-        if t <= p0:
-            c = c0
-        elif t >= p1:
-            c = c1
-        else:
-            f = (t - p0) / (p1 - p0)
-            c = tuple(c0[k] + (c1[k] - c0[k]) * f for k in range(4))
-        rs.append(round(c[0] * alpha * 255))
-        gs.append(round(c[1] * alpha * 255))
-        bs.append(round(c[2] * alpha * 255))
-        as_.append(round(c[3] * alpha * 255))
-    return (rs, gs, bs, as_)
+    """stops: [(pos, (r, g, b, a))] sorted. Interpolates premultiplied colours; entry i is the
+    colour at i / (LUT_SIZE - 1)."""
+    pos = np.array([p for p, _ in stops])
+    pm = np.array([(c[0] * c[3], c[1] * c[3], c[2] * c[3], c[3]) for _, c in stops]).T  # 4 x stops
+    t = LUT_T
+    # the stop a step starts from: the last inner stop it lies beyond
+    j = np.zeros(LUT_SIZE, dtype=np.intp)
+    for k in range(1, len(stops) - 1):
+        j += t > pos[k]
+    j1 = np.minimum(j + 1, len(stops) - 1)
+    p0, p1 = pos[j], pos[j1]
+    c0, c1 = pm[:, j], pm[:, j1]
+    with np.errstate(divide="ignore", invalid="ignore"):
+        f = (t - p0) / (p1 - p0)
+    c = np.where(t <= p0, c0, np.where(t >= p1, c1, c0 + (c1 - c0) * f))
+    return np.rint(c * alpha * 255).astype(np.uint16)
 
 
 # =============================================================================================
@@ -168,13 +169,14 @@ def transform_points(m, pts):
 # =============================================================================================
 
 class Mask:
-    """8-bit coverage over the box [x, x + w) x [y, y + h) in picture pixels."""
+    """8-bit coverage over the box [x, x + w) x [y, y + h) in picture pixels: `data` is an
+    h x w array."""
 
     __slots__ = ("x", "y", "w", "h", "data")
 
     def __init__(self, x, y, w, h, data=None):
         self.x, self.y, self.w, self.h = x, y, w, h
-        self.data = data if data is not None else bytearray(w * h)
+        self.data = data if data is not None else np.zeros((h, w), dtype=np.uint8)
 
 
 def _accumulate_line(acc, W, h, x0, y0, x1, y1):
@@ -230,7 +232,6 @@ def _accumulate_line(acc, W, h, x0, y0, x1, y1):
                 a2 = a1 + (ihi - ilo - 3) * s
                 acc[base + ihi - 1] += dd * (1.0 - a2 - am)
             acc[base + ihi] += dd * am
-
 
 def _clip_x(x0, y0, x1, y1, w):
     """Splits a segment at x = 0 and x = w and clamps the outer parts onto those lines; the
@@ -297,16 +298,9 @@ def fill_mask(contours, clip, pad=0):
             else:
                 _accumulate_line(acc, W, h, px, py, qx, qy)
             px, py = qx, qy
-    data = bytearray(w * h)
-    r255 = repeat(255.0)
-    prev = None
-    prev_bytes = None
-    for y in range(h):
-        cells = acc[y * W: y * W + w]
-        if cells != prev:  # the inside rows of a rectangle are all alike
-            prev = cells
-            prev_bytes = bytes(map(min, map(round, map(mul, map(abs, accumulate(cells)), r255)), repeat(255)))
-        data[y * w:(y + 1) * w] = prev_bytes
+    # each row's running sum, left to right, is the signed coverage
+    cover = np.cumsum(np.array(acc).reshape(h, W)[:, :w], axis=1)
+    data = np.minimum(np.rint(np.abs(cover) * 255.0), 255.0).astype(np.uint8)
     return Mask(bx0, by0, w, h, data)
 
 
@@ -322,10 +316,11 @@ def stroke_mask(polylines, width, clip, pad=0):
         return None
     bx0, by0, bx1, by1 = ib
     w, h = bx1 - bx0, by1 - by0
-    cov = bytearray(w * h)
+    cov = np.zeros((h, w), dtype=np.uint8)
     reach = hw + 0.5
     piece = max(4.0, 2.0 * hw)
-    sqrt = math.sqrt
+    centres_x = np.arange(w) + 0.5
+    centres_y = np.arange(h) + 0.5
     for pl in polylines:
         if len(pl) == 1:
             pl = [pl[0], pl[0]]
@@ -348,60 +343,41 @@ def stroke_mask(polylines, width, clip, pad=0):
                 x_hi = min(w, math.ceil(max(sx, ex) + reach))
                 y_lo = max(0, math.floor(min(sy, ey) - reach))
                 y_hi = min(h, math.ceil(max(sy, ey) + reach))
-                for py in range(y_lo, y_hi):
-                    cy = py + 0.5
-                    row = py * w
-                    ry = cy - sy
-                    for px in range(x_lo, x_hi):
-                        cx = px + 0.5
-                        rx = cx - sx
-                        t = (rx * dx + ry * dy) * inv
-                        if t < 0.0:
-                            t = 0.0
-                        elif t > 1.0:
-                            t = 1.0
-                        qx = rx - t * dx
-                        qy = ry - t * dy
-                        c = reach - sqrt(qx * qx + qy * qy)
-                        if c > 0.0:
-                            v = 255 if c >= 1.0 else int(c * 255.0 + 0.5)
-                            if v > cov[row + px]:
-                                cov[row + px] = v
+                if x_hi <= x_lo or y_hi <= y_lo:
+                    continue
+                # distance from each pixel centre to the piece, 1 px of soft edge outside
+                rx = (centres_x[x_lo:x_hi] - sx)[None, :]
+                ry = (centres_y[y_lo:y_hi] - sy)[:, None]
+                t = np.clip((rx * dx + ry * dy) * inv, 0.0, 1.0)
+                qx = rx - t * dx
+                qy = ry - t * dy
+                c = reach - np.sqrt(qx * qx + qy * qy)
+                v = np.where(c >= 1.0, 255.0, np.maximum(c, 0.0) * 255.0 + 0.5).astype(np.uint8)
+                part = cov[y_lo:y_hi, x_lo:x_hi]
+                np.maximum(part, v, out=part)
     return Mask(bx0, by0, w, h, cov)
 
 
-def blur_plane(data, w, h, radius):
-    """Three box passes each way (close to a Gaussian); `radius` is the total reach in px."""
+def blur_plane(data, radius):
+    """Three box passes each way (close to a Gaussian); `radius` is the total reach in px.
+    `data` is a 2-D array of bytes; a new one is returned."""
+    h, w = data.shape
     if radius <= 0 or w == 0 or h == 0:
         return data
     k = max(1, int(round(radius / 3.0)))
     n = 2 * k + 1
-    half = repeat(k)
-    div = repeat(n)
-    zeros_l = bytes(k + 1)
-    zeros_r = bytes(k)
-
-    def blur_line(line):
-        m = len(line)
-        p = list(accumulate(zeros_l + bytes(line) + zeros_r))
-        return bytes(map(floordiv, map(add, map(sub, p[n:], p[:m]), half), div))
-
-    data = bytearray(data)
-    for y in range(h):
-        line = data[y * w:(y + 1) * w]
-        if line.count(0) == w:
-            continue  # an empty row stays empty
+    out = data.astype(np.int64)
+    for axis in (1, 0):
+        m = out.shape[axis]
         for _ in range(3):
-            line = blur_line(line)
-        data[y * w:(y + 1) * w] = line
-    for x in range(w):
-        line = data[x::w]
-        if line.count(0) == h:
-            continue
-        for _ in range(3):
-            line = blur_line(line)
-        data[x::w] = line
-    return data
+            pad = [(0, 0), (0, 0)]
+            pad[axis] = (k + 1, k)
+            p = np.cumsum(np.pad(out, pad), axis=axis)
+            if axis == 1:
+                out = (p[:, n:] - p[:, :m] + k) // n
+            else:
+                out = (p[n:, :] - p[:m, :] + k) // n
+    return out.astype(np.uint8)
 
 
 def grow_mask(mask, pad, clip):
@@ -411,11 +387,9 @@ def grow_mask(mask, pad, clip):
     x1 = min(clip[2], mask.x + mask.w + pad)
     y1 = min(clip[3], mask.y + mask.h + pad)
     w, h = x1 - x0, y1 - y0
-    out = bytearray(w * h)
-    ox = mask.x - x0
-    for y in range(mask.h):
-        ty = mask.y + y - y0
-        out[ty * w + ox: ty * w + ox + mask.w] = mask.data[y * mask.w:(y + 1) * mask.w]
+    out = np.zeros((h, w), dtype=np.uint8)
+    ox, oy = mask.x - x0, mask.y - y0
+    out[oy:oy + mask.h, ox:ox + mask.w] = mask.data
     return Mask(x0, y0, w, h, out)
 
 
@@ -424,235 +398,134 @@ def shift_mask(mask, dx, dy):
     return Mask(mask.x + int(round(dx)), mask.y + int(round(dy)), mask.w, mask.h, mask.data)
 
 
+def mul8(v, k):
+    """(v * k + 127) // 255 on arrays of 0..255: a byte scaled by a byte, rounded."""
+    return (v.astype(np.uint16) * k + 127) // 255
+
+
+def overlap(a, b):
+    """The part of box b (x, y, w, h) on box a, as slices of a's rows and columns and of b's,
+    or None."""
+    x0, x1 = max(a[0], b[0]), min(a[0] + a[2], b[0] + b[2])
+    y0, y1 = max(a[1], b[1]), min(a[1] + a[3], b[1] + b[3])
+    if x1 <= x0 or y1 <= y0:
+        return None
+    return ((slice(y0 - a[1], y1 - a[1]), slice(x0 - a[0], x1 - a[0])),
+            (slice(y0 - b[1], y1 - b[1]), slice(x0 - b[0], x1 - b[0])))
+
+
 def mask_intersect(a, b):
     """Coverage of a times coverage of b, on a's box."""
-    out = bytearray(a.w * a.h)
-    for y in range(a.h):
-        gy = a.y + y
-        by = gy - b.y
-        if by < 0 or by >= b.h:
-            continue
-        lo = max(a.x, b.x)
-        hi = min(a.x + a.w, b.x + b.w)
-        if hi <= lo:
-            continue
-        ra = a.data[y * a.w + lo - a.x: y * a.w + hi - a.x]
-        rb = b.data[by * b.w + lo - b.x: by * b.w + hi - b.x]
-        out[y * a.w + lo - a.x: y * a.w + hi - a.x] = bytes(map(MUL8.__getitem__, map(add, map(mul, ra, R256), rb)))
+    out = np.zeros((a.h, a.w), dtype=np.uint8)
+    o = overlap((a.x, a.y, a.w, a.h), (b.x, b.y, b.w, b.h))
+    if o is not None:
+        out[o[0]] = mul8(a.data[o[0]], b.data[o[1]])
     return Mask(a.x, a.y, a.w, a.h, out)
-
-
-# (v * k + 127) // 255 for v, k in 0..255, indexed v * 256 + k.
-MUL8 = bytes((v * k + 127) // 255 for v in range(256) for k in range(256))
-R256 = repeat(256)
-INV256 = [(255 - a) * 256 for a in range(256)]  # (255 - alpha) as a MUL8 row index
 
 
 # =============================================================================================
 # Canvases: premultiplied RGBA in four planes
 # =============================================================================================
 
-FULL_RUN = re.compile(rb"\xff{6,}")
-
-
 class Canvas:
     def __init__(self, x, y, w, h):
         self.x, self.y, self.w, self.h = x, y, w, h
-        n = w * h
-        self.planes = [bytearray(n), bytearray(n), bytearray(n), bytearray(n)]
+        self.planes = np.zeros((4, h, w), dtype=np.uint8)
 
     @property
     def box(self):
         return (self.x, self.y, self.x + self.w, self.y + self.h)
 
     def fill_solid_all(self, rgba):
-        n = self.w * self.h
-        for plane, v in zip(self.planes, rgba):
-            plane[:] = bytes([v]) * n
+        self.planes[:] = np.array(rgba, dtype=np.uint8)[:, None, None]
 
-    # --- one row of source pixels over the canvas -------------------------------------------
+    def _over(self, at, src):
+        """out = src + dst * (255 - src alpha) / 255 at the canvas slices `at`; src holds four
+        planes of premultiplied values."""
+        dst = self.planes[(slice(None),) + at]
+        dst[:] = src + mul8(dst, 255 - src[3])
 
-    def _blend(self, off, n, src, src_a):
-        """out = src + dst * (255 - src_a) / 255 on n pixels from plane offset `off`.
-        src: four sequences of premultiplied values; src_a is src[3]."""
-        inv = list(map(INV256.__getitem__, src_a))
-        for plane, s in zip(self.planes, src):
-            plane[off:off + n] = bytes(map(add, s, map(MUL8.__getitem__, map(add, inv, plane[off:off + n]))))
-
-    def _erase(self, off, n, a):
-        inv = list(map(INV256.__getitem__, a))
-        for plane in self.planes:
-            plane[off:off + n] = bytes(map(MUL8.__getitem__, map(add, inv, plane[off:off + n])))
+    def _erase(self, at, a):
+        dst = self.planes[(slice(None),) + at]
+        dst[:] = mul8(dst, 255 - a)
 
     def draw_mask(self, mask, paint, erase=False):
         if mask is None:
             return
-        cx0, cy0, cx1, cy1 = self.box
-        x0 = max(mask.x, cx0)
-        x1 = min(mask.x + mask.w, cx1)
-        y0 = max(mask.y, cy0)
-        y1 = min(mask.y + mask.h, cy1)
-        if x1 <= x0 or y1 <= y0:
+        o = overlap((self.x, self.y, self.w, self.h), (mask.x, mask.y, mask.w, mask.h))
+        if o is None:
             return
-        # A solid paint, or a gradient that does not change along a row (vertical), is drawn
-        # with per-colour tables; full-coverage runs then cost a slice or a translate.
-        row_constant = paint.kind == "solid" or (paint.kind == "linear" and abs(paint.coef[0]) < 1e-12)
-        tables = {}
-
-        def solid_tables(rgba):
-            t = tables.get(rgba)
-            if t is None:
-                sa = rgba[3]
-                luts = [bytes((v * k + 127) // 255 for k in range(256)) for v in rgba]
-                full = None
-                if sa < 255 or erase:
-                    ia = 255 - sa
-                    if erase:
-                        full = [bytes((d * ia + 127) // 255 for d in range(256))] * 4
-                    else:
-                        full = [bytes(v + (d * ia + 127) // 255 for d in range(256)) for v in rgba]
-                t = (luts, full, [bytes([v]) for v in rgba], sa)
-                tables[rgba] = t
-            return t
-
+        at, mat = o
+        cov = mask.data[mat]
+        x0 = mask.x + mat[1].start
+        y0 = mask.y + mat[0].start
         top = LUT_SIZE - 1
-        for gy in range(y0, y1):
-            mrow_all = mask.data[(gy - mask.y) * mask.w + (x0 - mask.x):(gy - mask.y) * mask.w + (x1 - mask.x)]
-            stripped = mrow_all.lstrip(b"\x00")
-            if not stripped:
-                continue
-            lo = len(mrow_all) - len(stripped)
-            hi = len(mrow_all.rstrip(b"\x00"))
-            mrow = mrow_all[lo:hi]
-            base = (gy - self.y) * self.w + (x0 + lo - self.x)
-            if row_constant:
-                if paint.kind == "solid":
-                    rgba = paint.solid
-                else:
-                    a, b, c = paint.coef
-                    i = min(top, max(0, int((b * (gy + 0.5) + c) * top)))
-                    rgba = tuple(ch[i] for ch in paint.lut)
-                luts, full_tables, full_bytes, sa = solid_tables(rgba)
-                if sa == 0 and not erase:
-                    continue
-                pos = 0
-                for m in FULL_RUN.finditer(mrow):
-                    s, e = m.span()
-                    if s > pos:
-                        self._solid_part(base + pos, mrow[pos:s], luts, erase)
-                    n = e - s
-                    off = base + s
-                    if full_tables is None:
-                        for plane, fb in zip(self.planes, full_bytes):
-                            plane[off:off + n] = fb * n
-                    else:
-                        for plane, t in zip(self.planes, full_tables):
-                            plane[off:off + n] = plane[off:off + n].translate(t)
-                    pos = e
-                if pos < len(mrow):
-                    self._solid_part(base + pos, mrow[pos:], luts, erase)
-            else:
-                src = paint_row(paint, x0 + lo, gy, hi - lo)
-                if mrow.count(255) != len(mrow):
-                    src = [list(map(MUL8.__getitem__, map(add, map(mul, c, R256), mrow))) for c in src]
-                if erase:
-                    self._erase(base, hi - lo, src[3])
-                else:
-                    self._blend(base, hi - lo, src, src[3])
-
-    def _solid_part(self, off, m, luts, erase):
-        n = len(m)
-        a = m.translate(luts[3])
-        if erase:
-            self._erase(off, n, a)
+        if paint.kind == "solid":
+            colour = np.array(paint.solid, dtype=np.uint16)[:, None, None]
+        elif paint.kind == "linear" and abs(paint.coef[0]) < 1e-12:
+            # a gradient that does not change along a row (vertical): one colour a row
+            a, b, c = paint.coef
+            rows = np.arange(y0, y0 + cov.shape[0])
+            i = np.clip(np.clip((b * (rows + 0.5) + c) * top, -1.0, top + 1.0).astype(np.intp), 0, top)
+            colour = paint.lut[:, i][:, :, None]
         else:
-            self._blend(off, n, [m.translate(luts[0]), m.translate(luts[1]), m.translate(luts[2]), a], a)
+            colour = paint_pixels(paint, x0, y0, cov)
+        src = mul8(colour, cov)
+        if erase:
+            self._erase(at, src[3])
+        else:
+            self._over(at, src)
 
     def draw_canvas(self, other, alpha=1.0, clip=None):
         """Composites another canvas (premultiplied) over this one, times alpha and an optional
         clip mask (in picture pixels)."""
-        x0 = max(other.x, self.x)
-        x1 = min(other.x + other.w, self.x + self.w)
-        y0 = max(other.y, self.y)
-        y1 = min(other.y + other.h, self.y + self.h)
-        if x1 <= x0 or y1 <= y0:
+        o = overlap((self.x, self.y, self.w, self.h), (other.x, other.y, other.w, other.h))
+        if o is None:
             return
         a8 = max(0, min(255, round(alpha * 255)))
         if a8 == 0:
             return
-        alut = bytes((v * a8 + 127) // 255 for v in range(256))
-        n = x1 - x0
-        for gy in range(y0, y1):
-            so = (gy - other.y) * other.w + (x0 - other.x)
-            src_a = other.planes[3][so:so + n]
-            stripped = src_a.lstrip(b"\x00")
-            if not stripped:
-                continue
-            lo = n - len(stripped)
-            hi = len(src_a.rstrip(b"\x00"))
-            src = [p[so + lo:so + hi] for p in other.planes]
-            if clip is not None:
-                cy = gy - clip.y
-                if cy < 0 or cy >= clip.h:
-                    continue
-                row = bytearray(hi - lo)
-                cl = max(clip.x, x0 + lo)
-                ch = min(clip.x + clip.w, x0 + hi)
-                if ch <= cl:
-                    continue
-                row[cl - (x0 + lo):ch - (x0 + lo)] = clip.data[cy * clip.w + cl - clip.x: cy * clip.w + ch - clip.x]
-                src = [bytes(map(MUL8.__getitem__, map(add, map(mul, c, R256), row))) for c in src]
-            if a8 < 255:
-                src = [c.translate(alut) for c in src]
-            off = (gy - self.y) * self.w + (x0 + lo - self.x)
-            m = hi - lo
-            if src[3].count(255) == m:
-                for plane, s in zip(self.planes, src):
-                    plane[off:off + m] = s
-            else:
-                self._blend(off, m, src, src[3])
+        at, oat = o
+        src = other.planes[(slice(None),) + oat]
+        if clip is not None:
+            rows = at[0].stop - at[0].start
+            cols = at[1].stop - at[1].start
+            cm = np.zeros((rows, cols), dtype=np.uint8)
+            c = overlap((self.x + at[1].start, self.y + at[0].start, cols, rows), (clip.x, clip.y, clip.w, clip.h))
+            if c is None:
+                return
+            cm[c[0]] = clip.data[c[1]]
+            src = mul8(src, cm)
+        if a8 < 255:
+            src = mul8(src, a8)
+        self._over(at, src)
 
     def alpha_mask(self):
-        return Mask(self.x, self.y, self.w, self.h, bytearray(self.planes[3]))
+        return Mask(self.x, self.y, self.w, self.h, self.planes[3].copy())
 
     def blur(self, radius):
-        for i in range(4):
-            self.planes[i] = blur_plane(self.planes[i], self.w, self.h, radius)
+        planes = np.stack([blur_plane(p, radius) for p in self.planes])
         # Rounding of the planes separately may leave a colour a hair above its alpha.
-        a = self.planes[3]
-        for i in range(3):
-            self.planes[i] = bytearray(map(min, self.planes[i], a))
+        np.minimum(planes[:3], planes[3], out=planes[:3])
+        self.planes = planes
 
     def shrunk(self, n):
         """A canvas 1/n the size, each pixel the rounded mean of n x n pixels (premultiplied, so
         edges keep their colour)."""
         w2, h2 = self.w // n, self.h // n
         out = Canvas(0, 0, w2, h2)
-        half = n * n // 2
-        for src, dst in zip(self.planes, out.planes):
-            for y in range(h2):
-                sums = [0] * w2
-                for dy in range(n):
-                    row = src[(y * n + dy) * self.w:(y * n + dy) * self.w + w2 * n]
-                    for dx in range(n):
-                        sums = list(map(add, sums, row[dx::n]))
-                dst[y * w2:(y + 1) * w2] = bytes((s + half) // (n * n) for s in sums)
+        blocks = self.planes[:, :h2 * n, :w2 * n].reshape(4, h2, n, w2, n)
+        out.planes = ((blocks.sum(axis=(2, 4), dtype=np.int64) + n * n // 2) // (n * n)).astype(np.uint8)
         return out
 
     def to_rgba(self):
-        """Straight-alpha RGBA bytes, row-major."""
-        r, g, b, a = self.planes
-        n = self.w * self.h
-        if a.count(255) != n:
-            r = bytes(map(UNPREMUL.__getitem__, map(add, map(mul, a, R256), r)))
-            g = bytes(map(UNPREMUL.__getitem__, map(add, map(mul, a, R256), g)))
-            b = bytes(map(UNPREMUL.__getitem__, map(add, map(mul, a, R256), b)))
-        out = bytearray(n * 4)
-        out[0::4] = r
-        out[1::4] = g
-        out[2::4] = b
-        out[3::4] = a
-        return bytes(out)
+        """Straight-alpha RGBA, an h x w x 4 array."""
+        planes = self.planes
+        a = planes[3]
+        if not (a == 255).all():
+            rgb = UNPREMUL[a.astype(np.intp) * 256 + planes[:3]]
+            planes = np.concatenate([rgb, a[None]])
+        return np.ascontiguousarray(planes.transpose(1, 2, 0))
 
 
 def _unpremul(a, c):
@@ -661,62 +534,62 @@ def _unpremul(a, c):
     return min(255, (c * 255 + a // 2) // a)
 
 
-UNPREMUL = bytes(_unpremul(a, c) for a in range(256) for c in range(256))
+UNPREMUL = np.array([_unpremul(a, c) for a in range(256) for c in range(256)], dtype=np.uint8)
 
 
-def paint_row(paint, x, y, n):
-    """Premultiplied colours of a gradient at pixel centres (x..x+n-1, y)."""
+def paint_pixels(paint, x0, y0, cov):
+    """Premultiplied colours of a gradient at the pixel centres of the box at (x0, y0) the
+    shape `cov` covers, 4 x rows x columns (nothing where cov is 0).
+
+    Each row is stepped from its first covered pixel, the way rows have always been stepped,
+    so the same sources keep giving the same bytes."""
     top = LUT_SIZE - 1
-    cx = x + 0.5
-    cy = y + 0.5
+    rows, cols = cov.shape
+    inside = cov != 0
+    first = inside.argmax(axis=1)
+    cx = (x0 + first) + 0.5
+    cy = np.arange(y0, y0 + rows) + 0.5
+    steps = (np.arange(cols)[None, :] - first[:, None]).astype(np.float64)
+    out = np.zeros((4, rows, cols), dtype=np.uint16)
     if paint.kind == "linear":
         a, b, c = paint.coef
         t0 = (a * cx + b * cy + c) * top
-        step = a * top
-        idx = list(map(min, map(max, map(int, map(add, repeat(t0), map(mul, range(n), repeat(step)))), repeat(0)), repeat(top)))
+        t = t0[:, None] + steps * (a * top)
+        i = np.clip(np.clip(t[inside], -1.0, top + 1.0).astype(np.intp), 0, top)
     else:
         m11, m12, m13, m21, m22, m23 = paint.coef
-        u0 = m11 * cx + m12 * cy + m13
-        v0 = m21 * cx + m22 * cy + m23
-        us = map(add, repeat(u0), map(mul, range(n), repeat(m11)))
-        vs = map(add, repeat(v0), map(mul, range(n), repeat(m21)))
-        idx = list(map(min, map(int, map(mul, map(math.hypot, us, vs), repeat(float(top)))), repeat(top)))
-    return [list(map(ch.__getitem__, idx)) for ch in paint.lut]
+        u = ((m11 * cx + m12 * cy + m13)[:, None] + steps * m11)[inside]
+        v = ((m21 * cx + m22 * cy + m23)[:, None] + steps * m21)[inside]
+        # math.hypot, not numpy's: the two differ in the last bit now and then
+        d = np.fromiter(map(math.hypot, u.tolist(), v.tolist()), dtype=np.float64, count=u.size)
+        i = np.minimum(np.minimum(d * float(top), top + 1.0).astype(np.intp), top)
+    out[:, inside] = paint.lut[:, i]
+    return out
 
 
 # =============================================================================================
 # PNG
 # =============================================================================================
 
-def _byte_sub(x, y, n):
-    """Byte-wise (x - y) mod 256 of two n-byte big-endian integers, without borrows between
-    bytes (SWAR arithmetic on Python's big integers)."""
-    hi = int.from_bytes(b"\x80" * n, "big")
-    return ((((x | hi) - (y & ~hi & ((1 << (8 * n)) - 1))) ^ (((x ^ y) & hi) ^ hi)) & ((1 << (8 * n)) - 1)).to_bytes(n, "big")
-
-
 def encode_png(w, h, rgba):
-    """RGBA8 PNG. Each row takes the filter (none, sub or up) that leaves the most zero bytes,
-    which suits flat colours and smooth gradients."""
-    stride = w * 4
-    raw = bytearray()
-    prev_int = 0
-    for y in range(h):
-        row = rgba[y * stride:(y + 1) * stride]
-        cur = int.from_bytes(row, "big")
-        sub_f = _byte_sub(cur, cur >> 32, stride)
-        up_f = _byte_sub(cur, prev_int, stride)
-        best = max((row.count(0), 0, row), (sub_f.count(0), -1, sub_f), (up_f.count(0), -2, up_f),
-                   key=lambda t: (t[0], t[1]))
-        raw.append(-best[1])
-        raw += best[2]
-        prev_int = cur
+    """RGBA8 PNG from an h x w x 4 array. Each row takes the filter (none, sub or up) that
+    leaves the most zero bytes, which suits flat colours and smooth gradients."""
+    rows = rgba.reshape(h, w * 4)
+    sub_f = rows.copy()
+    sub_f[:, 4:] -= rows[:, :-4]
+    up_f = rows.copy()
+    up_f[1:] -= rows[:-1]
+    filtered = np.stack([rows, sub_f, up_f])
+    best = (filtered == 0).sum(axis=2).argmax(axis=0)  # ties go to the lower filter
+    raw = np.empty((h, w * 4 + 1), dtype=np.uint8)
+    raw[:, 0] = best
+    raw[:, 1:] = filtered[best, np.arange(h)]
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
     ihdr = struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw.tobytes(), 9)) + chunk(b"IEND", b"")
 
 
 def decode_png_pixels(data):
@@ -2095,7 +1968,7 @@ def expand_clip(box, d):
 def blurred(mask, radius):
     if mask is None or radius <= 0:
         return mask
-    return Mask(mask.x, mask.y, mask.w, mask.h, blur_plane(mask.data, mask.w, mask.h, radius))
+    return Mask(mask.x, mask.y, mask.w, mask.h, blur_plane(mask.data, radius))
 
 
 def draw_shadow(canvas, mask_fn, shadow):
