@@ -28,6 +28,7 @@ import re
 import struct
 import sys
 import zlib
+from array import array
 from operator import add, mul, sub
 
 try:
@@ -278,7 +279,7 @@ def fill_mask(contours, clip, pad=0):
     bx0, by0, bx1, by1 = box
     w, h = bx1 - bx0, by1 - by0
     W = w + 2
-    acc = [0.0] * (W * h)
+    acc = array("d", bytes(8 * W * h))
     for contour in contours:
         n = len(contour)
         if n < 3:
@@ -299,7 +300,7 @@ def fill_mask(contours, clip, pad=0):
                 _accumulate_line(acc, W, h, px, py, qx, qy)
             px, py = qx, qy
     # each row's running sum, left to right, is the signed coverage
-    cover = np.cumsum(np.array(acc).reshape(h, W)[:, :w], axis=1)
+    cover = np.cumsum(np.frombuffer(acc, dtype=np.float64).reshape(h, W)[:, :w], axis=1)
     data = np.minimum(np.rint(np.abs(cover) * 255.0), 255.0).astype(np.uint8)
     return Mask(bx0, by0, w, h, data)
 
@@ -560,11 +561,49 @@ def paint_pixels(paint, x0, y0, cov):
         m11, m12, m13, m21, m22, m23 = paint.coef
         u = ((m11 * cx + m12 * cy + m13)[:, None] + steps * m11)[inside]
         v = ((m21 * cx + m22 * cy + m23)[:, None] + steps * m21)[inside]
-        # math.hypot, not numpy's: the two differ in the last bit now and then
-        d = np.fromiter(map(math.hypot, u.tolist(), v.tolist()), dtype=np.float64, count=u.size)
+        d = hypot(u, v)
         i = np.minimum(np.minimum(d * float(top), top + 1.0).astype(np.intp), top)
     out[:, inside] = paint.lut[:, i]
     return out
+
+
+def _two_product(a, b):
+    """a * b and its rounding error, exactly (Dekker's product with Veltkamp's split)."""
+    ca = 134217729.0 * a
+    ah = ca - (ca - a)
+    al = a - ah
+    cb = 134217729.0 * b
+    bh = cb - (cb - b)
+    bl = b - bh
+    p = a * b
+    return p, ((ah * bh - p) + ah * bl + al * bh) + al * bl
+
+
+def hypot(u, v):
+    """sqrt(u * u + v * v) on arrays, to the last bit as Python's math.hypot gives it (numpy's
+    hypot differs in the last bit now and then, which moves a gradient step): scaled to a
+    power of two, squares summed with their rounding errors kept, one correction step."""
+    au, av = np.abs(u), np.abs(v)
+    big = np.maximum(au, av)
+    scale = np.ldexp(1.0, -np.frexp(big)[1])
+    total = np.ones_like(big)
+    err_products = np.zeros_like(big)
+    err_sums = np.zeros_like(big)
+    for x in (au * scale, av * scale):
+        sq, sq_err = _two_product(x, x)
+        s = total + sq
+        err_sums = err_sums + ((total - s) + sq)
+        total = s
+        err_products = err_products + sq_err
+    with np.errstate(invalid="ignore", divide="ignore"):
+        h = np.sqrt(total - 1.0 + (err_products + err_sums))
+        sq, sq_err = _two_product(-h, h)
+        s = total + sq
+        err_sums = err_sums + ((total - s) + sq)
+        total = s
+        err_products = err_products + sq_err
+        h = h + (total - 1.0 + (err_products + err_sums)) / (2.0 * h)
+        return np.where(big == 0.0, 0.0, h / scale)
 
 
 # =============================================================================================
