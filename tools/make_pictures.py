@@ -561,49 +561,21 @@ def paint_pixels(paint, x0, y0, cov):
         m11, m12, m13, m21, m22, m23 = paint.coef
         u = ((m11 * cx + m12 * cy + m13)[:, None] + steps * m11)[inside]
         v = ((m21 * cx + m22 * cy + m23)[:, None] + steps * m21)[inside]
-        d = hypot(u, v)
-        i = np.minimum(np.minimum(d * float(top), top + 1.0).astype(np.intp), top)
+        i = gradient_steps(u, v, top)
     out[:, inside] = paint.lut[:, i]
     return out
 
 
-def _two_product(a, b):
-    """a * b and its rounding error, exactly (Dekker's product with Veltkamp's split)."""
-    ca = 134217729.0 * a
-    ah = ca - (ca - a)
-    al = a - ah
-    cb = 134217729.0 * b
-    bh = cb - (cb - b)
-    bl = b - bh
-    p = a * b
-    return p, ((ah * bh - p) + ah * bl + al * bh) + al * bl
-
-
-def hypot(u, v):
-    """sqrt(u * u + v * v) on arrays, to the last bit as Python's math.hypot gives it (numpy's
-    hypot differs in the last bit now and then, which moves a gradient step): scaled to a
-    power of two, squares summed with their rounding errors kept, one correction step."""
-    au, av = np.abs(u), np.abs(v)
-    big = np.maximum(au, av)
-    scale = np.ldexp(1.0, -np.frexp(big)[1])
-    total = np.ones_like(big)
-    err_products = np.zeros_like(big)
-    err_sums = np.zeros_like(big)
-    for x in (au * scale, av * scale):
-        sq, sq_err = _two_product(x, x)
-        s = total + sq
-        err_sums = err_sums + ((total - s) + sq)
-        total = s
-        err_products = err_products + sq_err
-    with np.errstate(invalid="ignore", divide="ignore"):
-        h = np.sqrt(total - 1.0 + (err_products + err_sums))
-        sq, sq_err = _two_product(-h, h)
-        s = total + sq
-        err_sums = err_sums + ((total - s) + sq)
-        total = s
-        err_products = err_products + sq_err
-        h = h + (total - 1.0 + (err_products + err_sums)) / (2.0 * h)
-        return np.where(big == 0.0, 0.0, h / scale)
+def gradient_steps(u, v, top):
+    """min(int(math.hypot(u, v) * top), top) on arrays, to the bit: NumPy's square root of
+    the sum of squares is within a few units of the last place of Python's hypot, so only the
+    points that land within a hair of a step boundary are worked out again with math.hypot."""
+    t = np.sqrt(u * u + v * v) * float(top)
+    i = np.minimum(np.minimum(t, top + 1.0).astype(np.intp), top)
+    near = np.flatnonzero(np.abs(t - np.rint(t)) <= 1e-9 * (1.0 + t))
+    for k in near.tolist():
+        i[k] = min(int(math.hypot(u[k], v[k]) * float(top)), top)
+    return i
 
 
 # =============================================================================================
