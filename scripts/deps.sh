@@ -15,6 +15,7 @@ packages=(
   libsdl2-dev                                         # window, input, audio device
   libstb-dev                                          # PNG reading, fonts (stb_truetype)
   python3                                             # tools/ content generators
+  python3-numpy                                       # tools/make_pictures.py draws whole rows and boxes at once (its check was 1.6 CPU-minutes one pixel at a time)
   vorbis-tools                                        # oggenc: tools/make_music.py and tools/make_sounds.py encode the music, effects and voices
   xvfb xdotool                                        # window test: a real X server and real X input events
   mono-mcs mono-runtime                               # a real BinaryFormatter checks the save file

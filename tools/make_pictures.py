@@ -4,8 +4,9 @@
 A small vector rasteriser: filled shapes get exact area coverage (signed-area accumulation,
 the way font rasterisers do it), strokes get distance-based coverage with round joins and
 caps, paints are solid colours or linear and radial gradients, and groups may be drawn into
-their own layer for opacity, blur, soft shadows and clipping. Only the Python standard library
-is used; the same sources always give the same bytes.
+their own layer for opacity, blur, soft shadows and clipping. Masks and canvases are NumPy
+arrays (Debian's python3-numpy), worked on a whole box at a time in the same floating-point
+steps as one pixel at a time; the same sources always give the same bytes.
 
     python3 tools/make_pictures.py                 # draw every picture, write those that changed
     python3 tools/make_pictures.py 'ui/*' bg_ingame  # only pictures whose name matches

@@ -19,6 +19,12 @@ CommandResult RunCommand(const std::string& command) {
   return result;
 }
 
+std::string PythonWith(const std::string& module) {
+  for (const char* python : {"/usr/bin/python3", "python3"})
+    if (RunCommand(std::string(python) + " -c 'import " + module + "'").status == 0) return python;
+  return "";
+}
+
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 }  // namespace testing_support

@@ -16,12 +16,7 @@ using RunResult = testing_support::CommandResult;
 
 namespace {
 
-// Debian's fontTools lives with the system Python; a Python of one's own may lack it.
-std::string PythonWithFontTools() {
-  for (const char* python : {"/usr/bin/python3", "python3"})
-    if (RunCommand(std::string(python) + " -c 'import fontTools'").status == 0) return python;
-  return "";
-}
+std::string PythonWithFontTools() { return testing_support::PythonWith("fontTools"); }
 
 std::string FontTool() { return testing_support::Quoted((testing_support::SourceDir() / "tools" / "make_font_subsets.py").string()); }
 

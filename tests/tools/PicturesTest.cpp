@@ -1,4 +1,4 @@
-// label: external (runs the picture generator on python3)
+// label: external (runs the picture generator on python3 with NumPy)
 // The committed pictures under assets/images and the generator that draws them
 // (tools/make_pictures.py): every picture loads and shows something, the names the game looks
 // up exist, the sources reproduce the committed bytes, and the generator draws where its
@@ -31,7 +31,8 @@ using testing_support::RunCommand;
 
 std::string Quoted(const fs::path& path) { return testing_support::Quoted(path.string()); }
 
-using testing_support::HavePython;
+// The generator draws with NumPy (Debian's python3-numpy).
+std::string PythonWithNumPy() { return testing_support::PythonWith("numpy"); }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -115,8 +116,9 @@ TEST(Pictures, FullScreenBackgroundsFillThePortraitScreen) {
 }
 
 TEST(Pictures, SourcesReproduceTheCommittedFiles) {
-  if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
-  const RunResult run = RunCommand("python3 " + Quoted(Tool()) + " --check");
+  const std::string python = PythonWithNumPy();
+  if (python.empty()) GTEST_SKIP() << "python3 with NumPy (python3-numpy) is not installed";
+  const RunResult run = RunCommand(python + " " + Quoted(Tool()) + " --check");
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
@@ -125,12 +127,13 @@ TEST(Pictures, SourcesReproduceTheCommittedFiles) {
 class PictureTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
+    python_ = PythonWithNumPy();
+    if (python_.empty()) GTEST_SKIP() << "python3 with NumPy (python3-numpy) is not installed";
   }
   fs::path Sources() const { return dir_.path() / "src"; }
   fs::path Out() const { return dir_.path() / "out"; }
   RunResult Draw(const std::string& extra = {}) const {
-    return RunCommand("python3 " + Quoted(Tool()) + " --jobs 1 --sources " + Quoted(Sources()) + " --out " + Quoted(Out()) +
+    return RunCommand(python_ + " " + Quoted(Tool()) + " --jobs 1 --sources " + Quoted(Sources()) + " --out " + Quoted(Out()) +
                " " + extra);
   }
   std::shared_ptr<Image> Load(const std::string& name) const {
@@ -142,6 +145,7 @@ class PictureTool : public ::testing::Test {
   static const uint8_t* At(const Image& image, int x, int y) { return image.PixelAt(x, y); }
 
   TempDir dir_;
+  std::string python_;
 };
 
 // Pixel pictures grow downwards from the top-left corner; world pictures (world=cx,cy,ppu)
