@@ -29,7 +29,6 @@ import re
 import struct
 import sys
 import zlib
-from array import array
 from operator import add, mul, sub
 
 try:
@@ -181,60 +180,6 @@ class Mask:
         self.data = data if data is not None else np.zeros((h, w), dtype=np.uint8)
 
 
-def _accumulate_line(acc, W, h, x0, y0, x1, y1):
-    """Adds the signed area of the segment (x0, y0)-(x1, y1) to the accumulation buffer.
-    x is already within [0, W - 2]; rows outside [0, h) are skipped."""
-    if y0 == y1:
-        return
-    if y0 < y1:
-        d = 1.0
-    else:
-        x0, y0, x1, y1 = x1, y1, x0, y0
-        d = -1.0
-    dxdy = (x1 - x0) / (y1 - y0)
-    ys = max(0, math.floor(y0))
-    ye = min(h, math.ceil(y1))
-    floor = math.floor
-    ceil = math.ceil
-    for y in range(ys, ye):
-        top = y0 if y0 > y else y
-        bot = y1 if y1 < y + 1 else y + 1
-        dy = bot - top
-        if dy <= 0:
-            continue
-        xa = x0 + (top - y0) * dxdy
-        xb = x0 + (bot - y0) * dxdy
-        dd = d * dy
-        base = y * W
-        if xa < xb:
-            lo, hi = xa, xb
-        else:
-            lo, hi = xb, xa
-        ilo = floor(lo)
-        ihi = ceil(hi)
-        if ihi <= ilo + 1:
-            xm = 0.5 * (xa + xb) - ilo
-            acc[base + ilo] += dd * (1.0 - xm)
-            acc[base + ilo + 1] += dd * xm
-        else:
-            s = 1.0 / (hi - lo)
-            x0f = lo - ilo
-            a0 = 0.5 * s * (1.0 - x0f) * (1.0 - x0f)
-            x1f = hi - ihi + 1.0
-            am = 0.5 * s * x1f * x1f
-            acc[base + ilo] += dd * a0
-            if ihi == ilo + 2:
-                acc[base + ilo + 1] += dd * (1.0 - a0 - am)
-            else:
-                a1 = s * (1.5 - x0f)
-                acc[base + ilo + 1] += dd * (a1 - a0)
-                ds = dd * s
-                for xi in range(base + ilo + 2, base + ihi - 1):
-                    acc[xi] += ds
-                a2 = a1 + (ihi - ilo - 3) * s
-                acc[base + ihi - 1] += dd * (1.0 - a2 - am)
-            acc[base + ihi] += dd * am
-
 def _clip_x(x0, y0, x1, y1, w):
     """Splits a segment at x = 0 and x = w and clamps the outer parts onto those lines; the
     coverage inside [0, w] stays exact."""
@@ -272,6 +217,96 @@ def int_box(box, pad, clip):
     return (x0, y0, x1, y1)
 
 
+def _segments(contours, bx0, by0, w, h):
+    """The contours' edges in box coordinates, in drawing order, as four arrays (x0, y0, x1,
+    y1): edges wholly above or below the box left out, edges reaching past its sides split
+    and clamped onto them (_clip_x)."""
+    parts = []
+    for contour in contours:
+        if len(contour) < 3:
+            continue
+        q = np.array(contour) - (bx0, by0)
+        p = np.roll(q, 1, axis=0)
+        px, py, qx, qy = p[:, 0], p[:, 1], q[:, 0], q[:, 1]
+        keep = ~(((py < 0) & (qy < 0)) | ((py >= h) & (qy >= h)))
+        outside = keep & ((px < 0) | (qx < 0) | (px > w) | (qx > w))
+        if not outside.any():
+            parts.append(np.stack([px, py, qx, qy], axis=1)[keep])
+            continue
+        rows = []
+        for k in np.flatnonzero(keep).tolist():
+            seg = (float(px[k]), float(py[k]), float(qx[k]), float(qy[k]))
+            rows.extend(_clip_x(*seg, w) if outside[k] else [seg])
+        parts.append(np.array(rows, dtype=np.float64).reshape(-1, 4))
+    if not parts:
+        return None
+    return np.concatenate(parts).T
+
+
+def _accumulate(acc_len, W, h, segs):
+    """The signed area each edge leaves in each cell of the accumulation buffer (W cells a
+    row, the row's running sum is its coverage), summed cell by cell in the order the edges
+    and their rows come, as adding them one by one would."""
+    with np.errstate(divide="ignore", invalid="ignore"):
+        return _accumulate_cells(acc_len, W, h, segs)
+
+
+def _accumulate_cells(acc_len, W, h, segs):
+    x0, y0, x1, y1 = segs
+    moving = y0 != y1
+    x0, y0, x1, y1 = x0[moving], y0[moving], x1[moving], y1[moving]
+    down = y0 < y1
+    d = np.where(down, 1.0, -1.0)
+    x0, y0, x1, y1 = np.where(down, x0, x1), np.where(down, y0, y1), np.where(down, x1, x0), np.where(down, y1, y0)
+    dxdy = (x1 - x0) / (y1 - y0)
+    ys = np.maximum(0, np.floor(y0)).astype(np.int64)
+    ye = np.minimum(h, np.ceil(y1)).astype(np.int64)
+    count = np.maximum(ye - ys, 0)
+    # one item per edge and row it crosses
+    seg = np.repeat(np.arange(len(count)), count)
+    y = (ys[seg] + (np.arange(len(seg)) - np.repeat(np.cumsum(count) - count, count))).astype(np.float64)
+    sy0, sy1, sx0 = y0[seg], y1[seg], x0[seg]
+    top = np.where(sy0 > y, sy0, y)
+    bot = np.where(sy1 < y + 1, sy1, y + 1)
+    dy = bot - top
+    live = dy > 0
+    seg, y, sy0, sx0, top, bot, dy = seg[live], y[live], sy0[live], sx0[live], top[live], bot[live], dy[live]
+    k = dxdy[seg]
+    xa = sx0 + (top - sy0) * k
+    xb = sx0 + (bot - sy0) * k
+    dd = d[seg] * dy
+    base = y.astype(np.int64) * W
+    lo = np.minimum(xa, xb)
+    hi = np.where(xa < xb, xb, xa)
+    ilo = np.floor(lo)
+    ihi = np.ceil(hi)
+    narrow = ihi <= ilo + 1
+    # within one cell (and its right neighbour)
+    xm = 0.5 * (xa + xb) - ilo
+    # across several: a0 and am are the end cells' shares, s the share of a whole cell
+    s = 1.0 / (hi - lo)
+    x0f = lo - ilo
+    a0 = 0.5 * s * (1.0 - x0f) * (1.0 - x0f)
+    x1f = hi - ihi + 1.0
+    am = 0.5 * s * x1f * x1f
+    a1 = s * (1.5 - x0f)
+    a2 = a1 + (ihi - ilo - 3) * s
+    ilo = ilo.astype(np.int64)
+    ihi = ihi.astype(np.int64)
+    cells = np.where(narrow, 2, ihi - ilo + 1)
+    item = np.repeat(np.arange(len(cells)), cells)
+    off = np.arange(len(item)) - np.repeat(np.cumsum(cells) - cells, cells)
+    n_, ilo_, ihi_, dd_ = narrow[item], ilo[item], ihi[item], dd[item]
+    last = ihi_ - ilo_
+    wide = np.select(
+        [off == 0, (off == 1) & (last == 2), off == 1, off == last, off == last - 1],
+        [dd_ * a0[item], dd_ * (1.0 - a0[item] - am[item]), dd_ * (a1[item] - a0[item]), dd_ * am[item],
+         dd_ * (1.0 - a2[item] - am[item])],
+        dd_ * s[item])
+    val = np.where(n_, np.where(off == 0, dd_ * (1.0 - xm[item]), dd_ * xm[item]), wide)
+    return np.bincount(base[item] + ilo_ + off, weights=val, minlength=acc_len)
+
+
 def fill_mask(contours, clip, pad=0):
     """Coverage of the union of the contours (non-zero, each contour counted by its winding)."""
     box = int_box(contours_bbox(contours), pad, clip)
@@ -280,28 +315,13 @@ def fill_mask(contours, clip, pad=0):
     bx0, by0, bx1, by1 = box
     w, h = bx1 - bx0, by1 - by0
     W = w + 2
-    acc = array("d", bytes(8 * W * h))
-    for contour in contours:
-        n = len(contour)
-        if n < 3:
-            continue
-        px, py = contour[-1]
-        px -= bx0
-        py -= by0
-        for qx, qy in contour:
-            qx -= bx0
-            qy -= by0
-            if (py < 0 and qy < 0) or (py >= h and qy >= h):
-                px, py = qx, qy
-                continue
-            if px < 0 or qx < 0 or px > w or qx > w:
-                for ax, ay, cx, cy in _clip_x(px, py, qx, qy, w):
-                    _accumulate_line(acc, W, h, ax, ay, cx, cy)
-            else:
-                _accumulate_line(acc, W, h, px, py, qx, qy)
-            px, py = qx, qy
+    segs = _segments(contours, bx0, by0, w, h)
+    if segs is None:
+        acc = np.zeros(W * h)
+    else:
+        acc = _accumulate(W * h, W, h, segs)
     # each row's running sum, left to right, is the signed coverage
-    cover = np.cumsum(np.frombuffer(acc, dtype=np.float64).reshape(h, W)[:, :w], axis=1)
+    cover = np.cumsum(acc.reshape(h, W)[:, :w], axis=1)
     data = np.minimum(np.rint(np.abs(cover) * 255.0), 255.0).astype(np.uint8)
     return Mask(bx0, by0, w, h, data)
 
@@ -350,7 +370,7 @@ def stroke_mask(polylines, width, clip, pad=0):
                 # distance from each pixel centre to the piece, 1 px of soft edge outside
                 rx = (centres_x[x_lo:x_hi] - sx)[None, :]
                 ry = (centres_y[y_lo:y_hi] - sy)[:, None]
-                t = np.clip((rx * dx + ry * dy) * inv, 0.0, 1.0)
+                t = np.minimum(np.maximum((rx * dx + ry * dy) * inv, 0.0), 1.0)
                 qx = rx - t * dx
                 qy = ry - t * dy
                 c = reach - np.sqrt(qx * qx + qy * qy)
