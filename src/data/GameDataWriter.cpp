@@ -135,19 +135,6 @@ class SeenStages {
   std::vector<uint32_t> slots_;  // 1 + position in `distinct`; 0: empty
 };
 
-// Whether every stage of the list lies in memory after the one listed before it (empty slots
-// aside): then no stage is listed twice and the list needs no table of the stages met. A
-// catalogue made or read in order is such a list.
-bool InMemoryOrder(const std::vector<std::shared_ptr<StageData>>& stages) {
-  const StageData* last = nullptr;
-  for (const auto& s : stages) {
-    if (!s) continue;
-    if (s.get() <= last) return false;
-    last = s.get();
-  }
-  return true;
-}
-
 inline const StageData* Ptr(const std::shared_ptr<StageData>& s) { return s.get(); }
 inline const StageData* Ptr(const StageData* s) { return s; }
 
@@ -206,8 +193,8 @@ class Writer {
     Lps(GameDataFormat::kLibraryName);
     const int32_t listId = WriteRoot(rootId);
     const int32_t arrayId = WriteStageList(listId);
-    if (InMemoryOrder(data_.stages)) {
-      WriteStages(WriteStageArrayInOrder(arrayId), data_.stages);
+    if (const int32_t first = WriteStageArrayInOrder(arrayId)) {
+      WriteStages(first, data_.stages);
     } else {
       std::vector<const StageData*> distinct;  // the stages to write, in the order met
       distinct.reserve(data_.stages.size());
@@ -399,20 +386,30 @@ class Writer {
     return arrayId;
   }
 
-  // The stage array when no stage is listed twice: each stage takes the next id. Returns the
-  // first stage's id.
+  // The stage array when every stage of the list lies in memory after the one listed before it
+  // (empty slots aside), as in a catalogue made or read in order: then no stage is listed twice
+  // and each takes the next id, with no table of the stages met. Returns the first stage's id,
+  // or 0 with nothing written when the list is in another order.
   int32_t WriteStageArrayInOrder(int32_t id) {
     const auto& stages = data_.stages;
+    const size_t start = static_cast<size_t>(at_ - out_.data());
     const int32_t capacity = Capacity(stages.size());
     ArrayHeader(id, capacity, "StageData");
     Room(stages.size() * 5 + 16);
     const int32_t first = next_;
     int32_t nullRun = 0;
+    const StageData* last = nullptr;
     for (const auto& s : stages) {
       if (!s) {
         ++nullRun;
         continue;
       }
+      if (s.get() <= last) {  // taken back: the general way writes it
+        at_ = out_.data() + start;
+        next_ = first;
+        return 0;
+      }
+      last = s.get();
       Nulls(nullRun);
       nullRun = 0;
       U8(kMemberReference);
