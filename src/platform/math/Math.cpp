@@ -38,6 +38,8 @@ Quaternion Quaternion::operator*(const Quaternion& o) const {
 }
 
 Vector3 Quaternion::operator*(Vector3 v) const {
+  // No turn (most transforms, the whole HUD): the steps below would give v itself.
+  if (x == 0 && y == 0 && z == 0) return v;
   // v' = v + 2w(q x v) + 2 q x (q x v)
   const Vector3 q{x, y, z};
   auto cross = [](Vector3 a, Vector3 b) {
