@@ -41,12 +41,12 @@ import os
 import random
 import re
 import shlex
-import struct
 import subprocess
 import sys
 import tempfile
 import wave
 import zlib
+from array import array
 
 RATE = 22050
 QUALITY = 4    # oggenc -q: short clicks keep their edge and voices stay clean
@@ -457,7 +457,10 @@ def render_clip(clip: Clip) -> list[float]:
 
 def wav_bytes(samples: list[float]) -> bytes:
     """The clip as the bytes of a 16-bit mono WAV file."""
-    frames = b"".join(struct.pack("<h", max(-32767, min(32767, int(round(v * 32767))))) for v in samples)
+    frames = array("h", [max(-32767, min(32767, round(v * 32767))) for v in samples])
+    if sys.byteorder == "big":
+        frames.byteswap()  # WAV samples are little-endian
+    frames = frames.tobytes()
     out = io.BytesIO()
     with wave.open(out, "wb") as w:
         w.setnchannels(1)
