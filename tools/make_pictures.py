@@ -322,7 +322,11 @@ def fill_mask(contours, clip, pad=0):
         acc = _accumulate(W * h, W, h, segs)
     # each row's running sum, left to right, is the signed coverage
     cover = np.cumsum(acc.reshape(h, W)[:, :w], axis=1)
-    data = np.minimum(np.rint(np.abs(cover) * 255.0), 255.0).astype(np.uint8)
+    np.abs(cover, out=cover)
+    cover *= 255.0
+    np.rint(cover, out=cover)
+    np.minimum(cover, 255.0, out=cover)
+    data = cover.astype(np.uint8)
     return Mask(bx0, by0, w, h, data)
 
 
@@ -388,7 +392,7 @@ def blur_plane(data, radius):
         return data
     k = max(1, int(round(radius / 3.0)))
     n = 2 * k + 1
-    out = data.astype(np.int64)
+    out = data.astype(np.int32)
     for axis in (1, 0):
         m = out.shape[axis]
         for _ in range(3):
@@ -422,7 +426,10 @@ def shift_mask(mask, dx, dy):
 
 def mul8(v, k):
     """(v * k + 127) // 255 on arrays of 0..255: a byte scaled by a byte, rounded."""
-    return (v.astype(np.uint16) * k + 127) // 255
+    out = np.multiply(v, k, dtype=np.uint16)
+    out += 127
+    out //= 255
+    return out
 
 
 def overlap(a, b):
@@ -465,7 +472,9 @@ class Canvas:
         """out = src + dst * (255 - src alpha) / 255 at the canvas slices `at`; src holds four
         planes of premultiplied values."""
         dst = self.planes[(slice(None),) + at]
-        dst[:] = src + mul8(dst, 255 - src[3])
+        kept = mul8(dst, 255 - src[3])
+        kept += src
+        dst[:] = kept
 
     def _erase(self, at, a):
         dst = self.planes[(slice(None),) + at]
@@ -536,8 +545,12 @@ class Canvas:
         edges keep their colour)."""
         w2, h2 = self.w // n, self.h // n
         out = Canvas(0, 0, w2, h2)
-        blocks = self.planes[:, :h2 * n, :w2 * n].reshape(4, h2, n, w2, n)
-        out.planes = ((blocks.sum(axis=(2, 4), dtype=np.int64) + n * n // 2) // (n * n)).astype(np.uint8)
+        sums = np.full((4, h2, w2), n * n // 2, dtype=np.uint16)
+        for dy in range(n):
+            for dx in range(n):
+                sums += self.planes[:, dy:h2 * n:n, dx:w2 * n:n]
+        sums //= n * n
+        out.planes = sums.astype(np.uint8)
         return out
 
     def to_rgba(self):
