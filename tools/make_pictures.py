@@ -345,8 +345,7 @@ def stroke_mask(polylines, width, clip, pad=0):
     cov = np.zeros((h, w), dtype=np.uint8)
     reach = hw + 0.5
     piece = max(4.0, 2.0 * hw)
-    centres_x = np.arange(w) + 0.5
-    centres_y = np.arange(h) + 0.5
+    pieces = []
     for pl in polylines:
         if len(pl) == 1:
             pl = [pl[0], pl[0]]
@@ -369,18 +368,32 @@ def stroke_mask(polylines, width, clip, pad=0):
                 x_hi = min(w, math.ceil(max(sx, ex) + reach))
                 y_lo = max(0, math.floor(min(sy, ey) - reach))
                 y_hi = min(h, math.ceil(max(sy, ey) + reach))
-                if x_hi <= x_lo or y_hi <= y_lo:
-                    continue
-                # distance from each pixel centre to the piece, 1 px of soft edge outside
-                rx = (centres_x[x_lo:x_hi] - sx)[None, :]
-                ry = (centres_y[y_lo:y_hi] - sy)[:, None]
-                t = np.minimum(np.maximum((rx * dx + ry * dy) * inv, 0.0), 1.0)
-                qx = rx - t * dx
-                qy = ry - t * dy
-                c = reach - np.sqrt(qx * qx + qy * qy)
-                v = np.where(c >= 1.0, 255.0, np.maximum(c, 0.0) * 255.0 + 0.5).astype(np.uint8)
-                part = cov[y_lo:y_hi, x_lo:x_hi]
-                np.maximum(part, v, out=part)
+                if x_hi > x_lo and y_hi > y_lo:
+                    pieces.append((sx, sy, dx, dy, inv, x_lo, x_hi, y_lo, y_hi))
+    if not pieces:
+        return Mask(bx0, by0, w, h, cov)
+    # every piece's box padded to the largest one, many pieces worked at once
+    cols = max(p[6] - p[5] for p in pieces)
+    rows = max(p[8] - p[7] for p in pieces)
+    batch = max(1, (1 << 20) // (rows * cols))
+    for first in range(0, len(pieces), batch):
+        chunk = pieces[first:first + batch]
+        sx, sy, dx, dy, inv, x_lo, x_hi, y_lo, y_hi = (np.array(v) for v in zip(*chunk))
+        gx = x_lo[:, None] + np.arange(cols)
+        gy = y_lo[:, None] + np.arange(rows)
+        # distance from each pixel centre to the piece, 1 px of soft edge outside
+        rx = ((gx + 0.5) - sx[:, None])[:, None, :]
+        ry = ((gy + 0.5) - sy[:, None])[:, :, None]
+        dx, dy, inv = dx[:, None, None], dy[:, None, None], inv[:, None, None]
+        t = np.minimum(np.maximum((rx * dx + ry * dy) * inv, 0.0), 1.0)
+        qx = rx - t * dx
+        qy = ry - t * dy
+        c = reach - np.sqrt(qx * qx + qy * qy)
+        v = np.where(c >= 1.0, 255.0, np.maximum(c, 0.0) * 255.0 + 0.5).astype(np.uint8)
+        v[~((gx < x_hi[:, None])[:, None, :] & (gy < y_hi[:, None])[:, :, None])] = 0
+        for k, (xl, yl) in enumerate(zip(x_lo.tolist(), y_lo.tolist())):
+            part = cov[yl:yl + rows, xl:xl + cols]
+            np.maximum(part, v[k, :part.shape[0], :part.shape[1]], out=part)
     return Mask(bx0, by0, w, h, cov)
 
 
