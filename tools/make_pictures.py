@@ -597,19 +597,19 @@ def paint_pixels(paint, x0, y0, cov):
     first = inside.argmax(axis=1)
     cx = (x0 + first) + 0.5
     cy = np.arange(y0, y0 + rows) + 0.5
-    steps = (np.arange(cols)[None, :] - first[:, None]).astype(np.float64)
+    row, col = np.nonzero(inside)
+    steps = (col - first[row]).astype(np.float64)
     out = np.zeros((4, rows, cols), dtype=np.uint16)
     if paint.kind == "linear":
         a, b, c = paint.coef
-        t0 = (a * cx + b * cy + c) * top
-        t = t0[:, None] + steps * (a * top)
-        i = np.clip(np.clip(t[inside], -1.0, top + 1.0).astype(np.intp), 0, top)
+        t = ((a * cx + b * cy + c) * top)[row] + steps * (a * top)
+        i = np.clip(np.clip(t, -1.0, top + 1.0).astype(np.intp), 0, top)
     else:
         m11, m12, m13, m21, m22, m23 = paint.coef
-        u = ((m11 * cx + m12 * cy + m13)[:, None] + steps * m11)[inside]
-        v = ((m21 * cx + m22 * cy + m23)[:, None] + steps * m21)[inside]
+        u = (m11 * cx + m12 * cy + m13)[row] + steps * m11
+        v = (m21 * cx + m22 * cy + m23)[row] + steps * m21
         i = gradient_steps(u, v, top)
-    out[:, inside] = paint.lut[:, i]
+    out[:, row, col] = paint.lut[:, i]
     return out
 
 
