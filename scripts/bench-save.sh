@@ -46,14 +46,17 @@ echo "== C++ (median of 15 repetitions, interleaved)"
 "$bench" --benchmark_filter='BM_(Save|Load|Memcpy)' --benchmark_repetitions=15 \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_format=json --benchmark_out="$work/cpp.json" --benchmark_out_format=json >/dev/null
-median() {  # median NAME -> milliseconds
-  python3 - "$work/cpp.json" "$1" <<'PY'
+median() {  # median NAME [COUNTER] -> milliseconds, or the median of the counter
+  python3 - "$work/cpp.json" "$1" "${2:-}" <<'PY'
 import json, sys
 doc = json.load(open(sys.argv[1]))
 for b in doc["benchmarks"]:
     if b["name"] == sys.argv[2] + "_median":
-        scale = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
-        print("%.3f" % (b["real_time"] * scale))
+        if sys.argv[3]:
+            print("%.0f" % b[sys.argv[3]])
+        else:
+            scale = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
+            print("%.3f" % (b["real_time"] * scale))
 PY
 }
 save10=$(median BM_Save/10000); save100=$(median BM_Save/100000)
@@ -67,6 +70,9 @@ printf "  cold: save 10k %8.2f ms   save 100k %8.2f ms (%.1fx)\n  cold: load 10k
 printf "  warm: save 10k %8.2f ms   save 100k %8.2f ms (%.1fx)\n  warm: load 10k %8.2f ms   load 100k %8.2f ms (%.1fx)\n" \
   "$wsave10" "$wsave100" "$(awk "BEGIN{print $wsave100/$wsave10}")" "$wload10" "$wload100" "$(awk "BEGIN{print $wload100/$wload10}")"
 [[ -n $loadnet ]] && printf "  load of BinaryFormatter's 10k file %.2f ms\n" "$loadnet"
+printf "  page faults a round, cold: save 10k %s, 100k %s; load 10k %s, 100k %s\n" \
+  "$(median BM_Save/10000 page_faults)" "$(median BM_Save/100000 page_faults)" \
+  "$(median BM_Load/10000 page_faults)" "$(median BM_Load/100000 page_faults)"
 
 echo "== makeover save write of 100,000 stages from JSON (best of 3 runs, fresh processes)"
 "$bench" --write-save 100000 "$work/s100k.gd"

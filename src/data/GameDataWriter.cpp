@@ -18,8 +18,8 @@
 // - Time and memory are linear in the size of the graph: each stage is read once, the output is
 //   one buffer reserved from the stage count up front (grown by doubling only when the stages'
 //   strings are longer than usual), and the only tables are one entry per saved step and per
-//   step list, plus a table of the stages met when the list is not in the order the stages lie
-//   in memory (a stage may then be listed twice).
+//   step list, plus a table of the stages met when a stage may be listed twice (one that is
+//   not in memory order and is owned elsewhere too: the stage array says how that is told).
 
 #include <algorithm>
 #include <array>
@@ -101,8 +101,8 @@ class RecentStrings {
 };
 
 // Which stages of the list were met before (one stage object listed twice is one object): open
-// addressing on positions into the list of distinct stages. Only needed when the list is not in
-// the order its stages lie in memory.
+// addressing on positions into the list of distinct stages. Only needed when a stage may be
+// listed twice (Writer::WriteStageArrayOfDistinct).
 class SeenStages {
  public:
   explicit SeenStages(size_t expected) {
@@ -193,7 +193,7 @@ class Writer {
     Lps(GameDataFormat::kLibraryName);
     const int32_t listId = WriteRoot(rootId);
     const int32_t arrayId = WriteStageList(listId);
-    if (const int32_t first = WriteStageArrayInOrder(arrayId)) {
+    if (const int32_t first = WriteStageArrayOfDistinct(arrayId)) {
       WriteStages(first, data_.stages);
     } else {
       std::vector<const StageData*> distinct;  // the stages to write, in the order met
@@ -386,11 +386,13 @@ class Writer {
     return arrayId;
   }
 
-  // The stage array when every stage of the list lies in memory after the one listed before it
-  // (empty slots aside), as in a catalogue made or read in order: then no stage is listed twice
-  // and each takes the next id, with no table of the stages met. Returns the first stage's id,
-  // or 0 with nothing written when the list is in another order.
-  int32_t WriteStageArrayInOrder(int32_t id) {
+  // The stage array when no stage can be listed twice: each stage takes the next id, with no
+  // table of the stages met. A stage listed again lies in memory no further on than the
+  // furthest one listed before it, and is owned by both slots; so it is enough that each stage
+  // lies further on than every one before it (a catalogue made or read in order) or is owned by
+  // its slot alone. Returns the first stage's id, or 0 with nothing written when some stage is
+  // neither.
+  int32_t WriteStageArrayOfDistinct(int32_t id) {
     const auto& stages = data_.stages;
     const size_t start = static_cast<size_t>(at_ - out_.data());
     const int32_t capacity = Capacity(stages.size());
@@ -398,18 +400,19 @@ class Writer {
     Room(stages.size() * 5 + 16);
     const int32_t first = next_;
     int32_t nullRun = 0;
-    const StageData* last = nullptr;
+    const StageData* furthest = nullptr;
     for (const auto& s : stages) {
       if (!s) {
         ++nullRun;
         continue;
       }
-      if (s.get() <= last) {  // taken back: the general way writes it
+      if (s.get() > furthest) {
+        furthest = s.get();
+      } else if (s.use_count() != 1) {  // taken back: the general way writes it
         at_ = out_.data() + start;
         next_ = first;
         return 0;
       }
-      last = s.get();
       Nulls(nullRun);
       nullRun = 0;
       U8(kMemberReference);

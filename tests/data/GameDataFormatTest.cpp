@@ -725,9 +725,10 @@ TEST(GameDataFormat, StagesBeyondTheGuessedCountReadBackInOrder) {
   EXPECT_EQ(last->name, "1");
 }
 
-// The writer takes a shorter way when the list's stages lie in memory in the order listed (no
-// stage can then be listed twice): the file is the same byte for byte either way. Some stages
-// carry long texts, so the output outgrows the room first reserved for it.
+// The writer takes a shorter way when no stage can be listed twice (the list's stages lie in
+// memory in the order listed, or each is owned by its slot alone): the file is the same byte for
+// byte either way. Some stages carry long texts, so the output outgrows the room first reserved
+// for it.
 TEST(GameDataFormat, TheFileDoesNotDependOnWhereTheStagesLieInMemory) {
   constexpr int kStages = 3000;
   auto make = [](int i) {
@@ -763,7 +764,9 @@ TEST(GameDataFormat, TheFileDoesNotDependOnWhereTheStagesLieInMemory) {
   const GameData reversed = graph(false);
 
   const auto bytes = GameDataFormat::Write(inOrder);
-  EXPECT_TRUE(GameDataFormat::Write(reversed) == bytes);
+  EXPECT_TRUE(GameDataFormat::Write(reversed) == bytes) << "owned by the list alone";
+  const GameData catalogue = reversed;  // the stages owned elsewhere too, as the game's are
+  EXPECT_TRUE(GameDataFormat::Write(reversed) == bytes) << "owned elsewhere too";
   std::string error;
   const auto back = GameDataFormat::Read(bytes, &error);
   ASSERT_TRUE(back) << error;
