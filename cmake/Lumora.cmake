@@ -34,6 +34,12 @@ endif()
 # in. LUMORA_UNITY=OFF compiles file by file.
 option(LUMORA_UNITY "Compile each target's files in batches (unity build)" ON)
 set(LUMORA_UNITY_BATCH 16 CACHE STRING "Files per batch of a library's unity build")
+# gcc takes the files a unity batch includes for headers, so a test fixture or a coroutine's
+# frame that uses a file-local type is "a type with linkage using the anonymous namespace" there:
+# dozens of false warnings a batch that would hide the real ones.
+if(LUMORA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(lumora_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 find_package(Python3 COMPONENTS Interpreter)
 function(lumora_unity_check target)
   if(NOT Python3_Interpreter_FOUND)

@@ -30,4 +30,7 @@ target_include_directories(simdjson::simdjson SYSTEM INTERFACE ${LUMORA_WEB_HEAD
 # await_suspend (tail calls).
 set(LUMORA_WEB_FLAGS -fexceptions -pthread -mtail-call)
 add_compile_options(${LUMORA_WEB_FLAGS})
+# Its libc++ has only <experimental/coroutine> (platform/routine/Coroutine.h), which its clang
+# calls deprecated at every coroutine: there is nothing else to use.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 add_link_options(${LUMORA_WEB_FLAGS})

@@ -91,11 +91,15 @@ template <class Lists>
 void EventDispatcher::Post(EventID eventID, const std::any& param, Lists lists) {
   PostFrame* const outer = posts_;
   PostFrame frame{false, nullptr, outer};
+#if defined(__GNUC__) && !defined(__clang__)  // gcc's (12 and later) warning; clang has none such
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpragmas"
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
   posts_ = &frame;  // taken off again by `done` on every way out
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
   struct Done {
     EventDispatcher& bus;
     const PostFrame& frame;

@@ -271,7 +271,7 @@ class JsonGraphReader {
   // Whether a value that is not the object or array wanted is at least JSON (an atom such as
   // "nul" or "tru" is not), so the message says which of the two is wrong.
   bool Scalar(sj::document& doc, const std::string& where) {
-    sj::json_type type;
+    sj::json_type type{};  // set by Type() whenever it returns true
     if (const auto e = doc.type().get(type)) return Broken(where, e);
     bool b;
     double d;
@@ -320,7 +320,7 @@ class JsonGraphReader {
   // A value of type `wanted` (never null), else a message naming what was expected.
   template <class V>
   bool Expect(V& v, const std::string& where, std::string_view key, sj::json_type wanted, const char* expected) {
-    sj::json_type type;
+    sj::json_type type{};  // set by Type() whenever it returns true
     if (!Type(v, where, key, type)) return false;
     if (type == sj::json_type::null) return Fail(At(where, key), "null is not allowed here");
     return type == wanted || Fail(At(where, key), expected);
@@ -346,7 +346,7 @@ class JsonGraphReader {
   // `nullable`: null leaves the text unset (a missing background), else it is refused.
   bool Text(sj::value& v, const std::string& where, std::string_view key, std::string& out, bool nullable,
             bool& isNull) {
-    sj::json_type type;
+    sj::json_type type{};  // set by Type() whenever it returns true
     isNull = false;
     if (!Type(v, where, key, type)) return false;
     if (type == sj::json_type::null) {
@@ -366,7 +366,7 @@ class JsonGraphReader {
   }
 
   bool StageDocument(sj::document& doc, const std::string& where, GameData& data) {
-    sj::json_type type;
+    sj::json_type type{};  // set by Type() whenever it returns true
     if (const auto e = doc.type().get(type)) return Broken(where, e);
     if (type == sj::json_type::null) {  // an empty slot, as the canonical text prints one
       bool isNull;
@@ -421,7 +421,7 @@ class JsonGraphReader {
   }
 
   bool Steps(sj::value& v, const std::string& where, std::optional<std::vector<StageStepData>>& out) {
-    sj::json_type type;
+    sj::json_type type{};  // set by Type() whenever it returns true
     if (!Type(v, where, "", type)) return false;
     if (type == sj::json_type::null) {
       bool isNull;

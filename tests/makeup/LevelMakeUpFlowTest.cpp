@@ -268,7 +268,9 @@ TEST_F(LevelTest, OnAWideScreenAStepZoomsFromTheFrameAndFitsItsThingsUpToTheBase
     DragWorkingPointTo(tool, level_->stepDatas[static_cast<size_t>(step - 1)].stepInfo[0]->target->position());
     Release(tool);
     ASSERT_TRUE(RunUntil([&] { return level_->currentStep == step && level_->gameState == GameState::IDLE; }, 5));
-    if (step == 1) EXPECT_NEAR(camera_->orthographicSize, 5.0f, 0.01f) << "zoom 1.5 from the frame";
+    if (step == 1) {
+      EXPECT_NEAR(camera_->orthographicSize, 5.0f, 0.01f) << "zoom 1.5 from the frame";
+    }
   }
   EXPECT_NEAR(camera_->orthographicSize, 10.0f, 0.01f) << "a tool far down: the base view, not the frame";
 }
@@ -500,7 +502,9 @@ TEST_P(LevelCopyKeepsPaintTest, ZonesTakenOverKeepWhatThePlayerPainted) {
   EXPECT_FLOAT_EQ(cheek->sc->progress(), 1) << "the foundation is still there when the next step begins";
 
   const bool cushion = GetParam().step == MakeupStep::CUSHION;
-  if (cushion) EXPECT_FLOAT_EQ(own->sc->progress(), GetParam().shownAtStart) << "the step's own zone starts afresh";
+  if (cushion) {
+    EXPECT_FLOAT_EQ(own->sc->progress(), GetParam().shownAtStart) << "the step's own zone starts afresh";
+  }
   if (GetParam().type == MakeupStepType::RESTORE) {
     // wiping what was painted: the player's work is what there is to wipe, and it goes where the tool runs
     DragWorkingPointTo(puff, {-1.5f, 0, 0});

@@ -459,8 +459,9 @@ TEST_F(RasteriserTest, ScreenPicturesMovedByWholePixelsAreTheSamePixelsMoved) {
     const Image drawn = raster_.ToImage();
     EXPECT_TRUE(drawn.pixels() == fresh.ToImage().pixels()) << "frame " << i;
     if (i == 0) first = pixelsAt(drawn, 20, 30);
-    if (i == 2 || i == 3 || i == 6)
+    if (i == 2 || i == 3 || i == 6) {
       EXPECT_TRUE(pixelsAt(drawn, static_cast<int>(at.x), static_cast<int>(at.y)) == first) << "frame " << i;
+    }
   }
   EXPECT_TRUE(stamped);
 }

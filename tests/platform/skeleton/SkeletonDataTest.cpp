@@ -48,7 +48,9 @@ TEST_F(SkeletonDataTest, ShippedCharacterHasTheSlotsSkinsAndAnimationsLevelsUse)
   for (const auto& skin : girl->skins)
     for (const auto& slot : skin->slots)
       for (const auto& [name, a] : slot)
-        if (!a.isPicture()) EXPECT_FALSE(a.fill.empty()) << skin->name << "/" << name;
+        if (!a.isPicture()) {
+          EXPECT_FALSE(a.fill.empty()) << skin->name << "/" << name;
+        }
 
   // The idle loop blinks.
   AnimationState state(girl);
