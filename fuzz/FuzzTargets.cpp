@@ -95,7 +95,12 @@ void SaveJson(const uint8_t* data, size_t size) {
   const std::string dump = GameDataFormat::ToCanonicalJson(*read);
   const std::optional<GameData> again = GameDataFormat::Read(GameDataFormat::Write(*read), &error);
   FuzzCheck(again.has_value(), "the save written from JSON reads back: " + error);
-  SameGameData(dump, GameDataFormat::ToCanonicalJson(*again), "JSON, save, read keeps the record");
+  // A null in the JSON's stages is an empty slot of the file, and reading a save leaves empty
+  // slots out (the game never holds a null stage): what comes back is the record without them.
+  GameData withoutEmptySlots = *read;
+  std::erase(withoutEmptySlots.stages, nullptr);
+  SameGameData(GameDataFormat::ToCanonicalJson(withoutEmptySlots), GameDataFormat::ToCanonicalJson(*again),
+               "JSON, save, read keeps the record");
   const std::optional<GameData> fromDump = GameDataFormat::FromJson(dump, &error);
   FuzzCheck(fromDump.has_value(), "the canonical dump reads back: " + error);
   SameGameData(dump, GameDataFormat::ToCanonicalJson(*fromDump), "dump then read keeps the record");
