@@ -1,6 +1,7 @@
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "platform/scene/GameObject.h"
@@ -72,15 +73,35 @@ void RectTransform::ApplyWithin(const Rect* parent) {
   if (Transform* t = transform()) PlaceAt(t, LocalPositionIn(*this, SpaceOf(parent)));
 }
 
-void RectTransform::ApplyChain() const {
-  std::vector<RectTransform*> chain;
-  for (RectTransform* r = const_cast<RectTransform*>(this); r; r = r->parentRect()) chain.push_back(r);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Apply();
+Rect RectTransform::ApplyChain() const {
+  // Walk up once, then place from the top down with each parent's rect in hand: one pass,
+  // where asking every level for its rect would work out all its ancestors again. Chains
+  // deeper than the buffer (none in the game's screens) spill into a vector.
+  constexpr std::size_t kInline = 16;
+  RectTransform* inlineChain[kInline];
+  std::vector<RectTransform*> deep;
+  std::size_t n = 0;
+  for (RectTransform* r = const_cast<RectTransform*>(this); r; r = r->parentRect(), ++n) {
+    if (n < kInline) {
+      inlineChain[n] = r;
+      continue;
+    }
+    if (deep.empty()) deep.assign(inlineChain, inlineChain + kInline);
+    deep.push_back(r);
+  }
+  RectTransform* const* chain = deep.empty() ? inlineChain : deep.data();
+  Rect placed{};
+  const Rect* space = nullptr;
+  for (std::size_t i = n; i-- > 0;) {
+    chain[i]->ApplyWithin(space);
+    placed = chain[i]->RectWithin(space);
+    space = &placed;
+  }
+  return placed;
 }
 
 void RectTransform::GetWorldCorners(Vector3 out[4]) const {
-  ApplyChain();
-  const Rect r = rect();
+  const Rect r = ApplyChain();
   const Transform* t = transform();
   out[0] = t->TransformPoint({r.x, r.y, 0});
   out[1] = t->TransformPoint({r.x, r.y + r.height, 0});

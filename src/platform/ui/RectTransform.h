@@ -66,8 +66,9 @@ class RectTransform : public Component {
   // parent), for a walk that goes down the tree placing each object once.
   Rect RectWithin(const Rect* parent) const;
   void ApplyWithin(const Rect* parent);
-  // Applies every RectTransform from the root of the chain down to this one.
-  void ApplyChain() const;
+  // Applies every RectTransform from the root of the chain down to this one and returns
+  // this one's rect.
+  Rect ApplyChain() const;
 
   void Awake() override { Apply(); }
   void OnEnable() override { Apply(); }
