@@ -1078,7 +1078,7 @@ class Reader {
   // bounds. Only single-dimensional zero-based arrays (kinds 0 and 1, rank 1) can be a list's
   // _items; the others are read past, their references checked like any other.
   bool ArrayRecord(uint8_t tag, Value& out, int depth) {
-    int32_t id, length;
+    int32_t id = 0, length = 0;  // both read below before any use
     bool single = true;
     uint8_t elementType = kTypeObject, prim = 0;
     if (tag == kBinaryArray) {

@@ -39,7 +39,7 @@ void* LargeMemory::Allocate(size_t bytes) {
   return ::operator new(bytes);
 }
 
-void LargeMemory::Free(void* p, size_t bytes) noexcept {
+void LargeMemory::Free(void* p, [[maybe_unused]] size_t bytes) noexcept {  // the size: mappings only
 #ifdef LUMORA_LARGE_PAGES
   if (bytes >= kLargeBytes) {
     ::munmap(p, MappedSize(bytes));
